@@ -1,0 +1,33 @@
+#include "PelorinAppDelegate.h"
+
+#include "PelorinViewController.h"
+
+const IBClass& PelorinAppDelegate::interfaceBuilder =
+    IBClass::define<PelorinAppDelegate>("PelorinAppDelegate", "NSObject")
+        .outlet("window", &PelorinAppDelegate::setWindow)
+        .outlet("viewController", &PelorinAppDelegate::setViewController);
+
+void PelorinAppDelegate::applicationDidFinishLaunching(UIApplication* application)
+{
+    application->setStatusBarHidden(true, true);
+    window_->addSubview(viewController_->view());
+    window_->makeKeyAndVisible();
+}
+
+// The new object is taken before the old one is given up, so setting the
+// object already held keeps it.
+void PelorinAppDelegate::setWindow(UIWindow* window)
+{
+    window_ = Ref<UIWindow>(window);
+}
+
+void PelorinAppDelegate::setViewController(PelorinViewController* viewController)
+{
+    viewController_ = Ref<PelorinViewController>(viewController);
+}
+
+PelorinAppDelegate::~PelorinAppDelegate()
+{
+    viewController_.reset();
+    window_.reset();
+}

@@ -1,0 +1,45 @@
+#include "Foundation/NSAutoreleasePool.h"
+
+#include <cstdio>
+
+namespace {
+// The innermost pool of the (only) thread that runs the application.
+NSAutoreleasePool*& innermostPool()
+{
+    static NSAutoreleasePool* pool = nullptr;
+    return pool;
+}
+}
+
+bool NSAutoreleasePool::init()
+{
+    outer_ = innermostPool();
+    innermostPool() = this;
+    registered_ = true;
+    return true;
+}
+
+void NSAutoreleasePool::addObject(Ref<const NSObject> object)
+{
+    objects_.push_back(std::move(object));
+}
+
+NSAutoreleasePool::~NSAutoreleasePool()
+{
+    if (!registered_)
+        return;
+    // Objects released with this pool may autorelease others; those go to the
+    // outer pool, which is the innermost from here on.
+    innermostPool() = outer_;
+}
+
+void NSObject::autorelease() const
+{
+    NSAutoreleasePool* pool = innermostPool();
+    if (!pool) {
+        std::fprintf(stderr, "autorelease with no pool in place; the object is kept\n");
+        return;
+    }
+    // The reference the caller gives up moves into the pool.
+    pool->addObject(Ref<const NSObject>::adopt(this));
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The folder a program's resources sit in: the main bundle is the folder of
+// the executable itself.
+
+#include "Foundation/NSString.h"
+
+#include <string>
+
+class NSBundle : public NSObject {
+public:
+    static NSBundle* mainBundle();
+    static Ref<NSBundle> bundleWithPath(const std::string& path);
+
+    const std::string& bundlePath() const { return path_; }
+    std::string pathForResource(const std::string& name, const std::string& type) const;
+
+protected:
+    ~NSBundle() override = default;
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// Writes one line to the log (standard error), after a prefix of the local date,
+// the time with milliseconds, the program's name and its process id:
+//   2026-12-21 08:15:52.123 pelorin[4242] message
+
+void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

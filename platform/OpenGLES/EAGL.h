@@ -1,0 +1,56 @@
+#pragma once
+// Rendering contexts for OpenGL ES, and the drawables they render into.
+
+#include "Foundation/NSString.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CAEAGLLayer;
+
+enum EAGLRenderingAPI {
+    kEAGLRenderingAPIOpenGLES1 = 1,
+    kEAGLRenderingAPIOpenGLES2 = 2,
+};
+
+// Keys and values of a CAEAGLLayer's drawable properties.
+extern NSString* const kEAGLDrawablePropertyRetainedBacking;
+extern NSString* const kEAGLDrawablePropertyColorFormat;
+extern NSString* const kEAGLColorFormatRGBA8;
+extern NSString* const kEAGLColorFormatRGB565;
+
+class EAGLContext : public NSObject {
+public:
+    EAGLContext();
+    // No context when the API is not available; the reason goes to standard error.
+    bool initWithAPI(EAGLRenderingAPI api);
+    EAGLRenderingAPI API() const { return api_; }
+
+    // Makes the context current on the calling thread (none: no context current).
+    static bool setCurrentContext(EAGLContext* context);
+    static EAGLContext* currentContext();
+
+    // Gives the bound renderbuffer storage of the layer's size, in the colour
+    // format of its drawable properties, and ties it to the layer.
+    bool renderbufferStorage(GLenum target, CAEAGLLayer* drawable);
+    // Shows the bound renderbuffer in the layer it is tied to.
+    bool presentRenderbuffer(GLenum target);
+
+    struct Host;   // the EGL objects behind the context
+
+protected:
+    ~EAGLContext() override;
+
+private:
+    CAEAGLLayer* layerOf(GLuint renderbuffer) const;
+
+    EAGLRenderingAPI api_ = kEAGLRenderingAPIOpenGLES1;
+    std::unique_ptr<Host> host_;
+    std::vector<std::pair<GLuint, Ref<CAEAGLLayer>>> drawables_;
+    GLuint readFramebuffer_ = 0;   // for presenting a renderbuffer that is not attached
+    std::vector<std::uint8_t> rowSwap_;
+};

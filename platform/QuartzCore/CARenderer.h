@@ -1,0 +1,32 @@
+#pragma once
+// Composes a layer tree into one screen image: each layer's pixels at its place,
+// its sublayers over it, in order, on opaque black.
+
+#include "QuartzCore/CALayer.h"
+#include "backend/Backend.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CARenderer {
+public:
+    CARenderer();
+    ~CARenderer();
+    CARenderer(const CARenderer&) = delete;
+    CARenderer& operator=(const CARenderer&) = delete;
+
+    void render(const CALayer* root, int width, int height);
+    backend::ScreenImage image() const;
+    // Writes the image as PNG, whole or not at all; false with the reason.
+    bool writePNG(const std::string& path, std::string& failure) const;
+
+private:
+    struct Destination;
+    void composite(const CALayer* layer, double x, double y);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    std::unique_ptr<Destination> destination_;
+};

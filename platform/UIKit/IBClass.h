@@ -1,0 +1,131 @@
+#pragma once
+// What the interface description may build and connect, class by class: the
+// initialisers it may build an object through, the outlets it may fill and the
+// actions it may bind a control to. A class describes itself once:
+//
+//   const IBClass& Controller::interfaceBuilder =
+//       IBClass::define<Controller>("Controller", "UIViewController")
+//           .outlet("cubeView", &Controller::cubeView)
+//           .action("spin", &Controller::spin);
+//
+// Outlets, actions and initialisers are looked up along the superclasses.
+
+#include "CoreGraphics/CGGeometry.h"
+#include "Foundation/Class.h"
+#include "Foundation/NSString.h"
+#include "Foundation/SEL.h"
+#include "UIKit/NSCoder.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+class NSBundle;
+
+class IBClass {
+public:
+    // Builds an object through one initialiser, with what the coder holds.
+    using Initialiser = std::function<bool(NSObject* object, NSCoder* coder)>;
+    // Fills an outlet; false when the value is not of the outlet's class.
+    using Outlet = std::function<bool(NSObject* owner, NSObject* value)>;
+
+    template <class T>
+    static IBClass& define(const std::string& name, const std::string& superclass = {})
+    {
+        IBClass& entry = registerClass(name, superclass, classOf<T>());
+        entry.isA_ = [](const NSObject* object) { return dynamic_cast<const T*>(object) != nullptr; };
+        return entry;
+    }
+    static const IBClass* named(const std::string& name);
+
+    template <class Base>
+    IBClass& initialiser(const std::string& name, bool (Base::*init)())
+    {
+        initialisers_[name] = [init](NSObject* object, NSCoder*) { return (cast<Base>(object)->*init)(); };
+        return *this;
+    }
+    template <class Base>
+    IBClass& initialiser(const std::string& name, bool (Base::*init)(NSCoder*))
+    {
+        initialisers_[name] = [init](NSObject* object, NSCoder* coder) { return (cast<Base>(object)->*init)(coder); };
+        return *this;
+    }
+    template <class Base>
+    IBClass& initialiser(const std::string& name, bool (Base::*init)(CGRect))
+    {
+        initialisers_[name] = [init](NSObject* object, NSCoder* coder) {
+            return (cast<Base>(object)->*init)(coder->decodeCGRectForKey("frame"));
+        };
+        return *this;
+    }
+    template <class Base>
+    IBClass& initialiser(const std::string& name, bool (Base::*init)(NSString*, NSBundle*))
+    {
+        initialisers_[name] = [init](NSObject* object, NSCoder* coder) {
+            Ref<NSString> nibName = coder->decodeStringForKey("nibName");
+            return (cast<Base>(object)->*init)(nibName, nullptr);
+        };
+        return *this;
+    }
+
+    // An outlet that is a field holding a reference.
+    template <class Owner, class Value>
+    IBClass& outlet(const std::string& name, Ref<Value> Owner::*field)
+    {
+        outlets_[name] = [field](NSObject* owner, NSObject* value) {
+            auto* typed = dynamic_cast<Value*>(value);
+            if (value && !typed)
+                return false;
+            cast<Owner>(owner)->*field = Ref<Value>(typed);
+            return true;
+        };
+        return *this;
+    }
+    // An outlet filled through a setter.
+    template <class Owner, class Value>
+    IBClass& outlet(const std::string& name, void (Owner::*setter)(Value*))
+    {
+        outlets_[name] = [setter](NSObject* owner, NSObject* value) {
+            auto* typed = dynamic_cast<Value*>(value);
+            if (value && !typed)
+                return false;
+            (cast<Owner>(owner)->*setter)(typed);
+            return true;
+        };
+        return *this;
+    }
+
+    template <class Owner>
+    IBClass& action(const std::string& name, void (Owner::*method)())
+    {
+        actions_[name] = SEL(method);
+        return *this;
+    }
+
+    const std::string& name() const { return name_; }
+    Class objectClass() const { return class_; }
+    bool isKindOf(const NSObject* object) const { return isA_(object); }
+    const IBClass* superclass() const;
+
+    const Initialiser* findInitialiser(const std::string& name) const;
+    const Outlet* findOutlet(const std::string& name) const;
+    const SEL* findAction(const std::string& name) const;
+
+private:
+    IBClass(std::string name, std::string superclass, Class objectClass);
+    static IBClass& registerClass(const std::string& name, const std::string& superclass, Class objectClass);
+
+    template <class T>
+    static T* cast(NSObject* object)
+    {
+        return dynamic_cast<T*>(object);
+    }
+
+    std::string name_;
+    std::string superclass_;
+    Class class_;
+    std::function<bool(const NSObject*)> isA_;
+    std::map<std::string, Initialiser> initialisers_;
+    std::map<std::string, Outlet> outlets_;
+    std::map<std::string, SEL> actions_;
+};

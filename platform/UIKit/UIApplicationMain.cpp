@@ -1,0 +1,102 @@
+#include "UIKit/UIApplicationMain.h"
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSRunLoop.h"
+#include "OpenGLES/EAGL.h"
+#include "UIKit/LaunchOptions.h"
+#include "UIKit/UIApplicationRun.h"
+#include "UIKit/UINib.h"
+#include "UIKit/UIScreen.h"
+#include "backend/Report.h"
+#include "backend/headless/HeadlessBackend.h"
+#include "backend/sdl/SDLBackend.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int exitUsage = 2;
+constexpr int exitFailure = 1;
+
+std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std::string& failure)
+{
+    if (options.headless)
+        return std::make_unique<backend::HeadlessBackend>();
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    return backend::openSDLWindow(
+        {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)}, failure);
+}
+
+// Everything the run made goes, in an order that lets nothing fire into
+// objects that are going: first the timers, then the objects of the interface.
+void tearDown(std::vector<Ref<NSObject>>& interfaceObjects)
+{
+    NSRunLoop::mainRunLoop()->invalidateAll();
+    UIApplication::sharedApplication()->setDelegate(nullptr);
+    interfaceObjects.clear();
+    EAGLContext::setCurrentContext(nullptr);
+}
+
+}
+
+int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSString* delegateClassName)
+{
+    std::string failure;
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    const std::optional<LaunchOptions> options = LaunchOptions::parse(arguments, failure);
+    if (!options) {
+        backend::reportError(failure);
+        backend::reportError(LaunchOptions::usage());
+        return exitUsage;
+    }
+    if (principalClassName && !principalClassName->isEqualToString(NSString::literal("UIApplication"))) {
+        backend::reportError("no application class " + principalClassName->UTF8String());
+        return exitFailure;
+    }
+    if (delegateClassName) {
+        backend::reportError("the delegate comes from the interface description, not from a class name");
+        return exitFailure;
+    }
+
+    std::unique_ptr<backend::Backend> host = openBackend(*options, failure);
+    if (!host) {
+        backend::reportError(failure);
+        return exitFailure;
+    }
+    backend::BackendScope hostInUse(*host);
+    const backend::Nanoseconds launched = host->clock().now();
+
+    UIApplication* application = UIApplication::sharedApplication();
+    UIApplicationRun run(application, *host);
+
+    const std::string interfacePath = NSBundle::mainBundle()->pathForResource("MainWindow", "json");
+    std::vector<Ref<NSObject>> interfaceObjects;
+    if (!UINib::instantiate(interfacePath, application, interfaceObjects, failure)) {
+        backend::reportError(interfacePath + ": " + failure);
+        tearDown(interfaceObjects);
+        return exitFailure;
+    }
+    if (!application->delegate()) {
+        backend::reportError(interfacePath + ": no object is connected to the application's delegate outlet");
+        tearDown(interfaceObjects);
+        return exitFailure;
+    }
+
+    application->delegate()->applicationDidFinishLaunching(application);
+
+    NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
+    runLoop->addObserver([&run] { run.displayPass(); });
+    if (options->runFor)
+        runLoop->runUntil(launched + backend::toNanoseconds(*options->runFor));
+    else
+        runLoop->run();
+
+    int status = run.captureFailed() ? exitFailure : 0;
+    if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
+        backend::reportError("cannot write " + options->capturePath + ": " + failure);
+        status = exitFailure;
+    }
+    tearDown(interfaceObjects);
+    return status;
+}

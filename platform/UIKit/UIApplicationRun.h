@@ -1,0 +1,34 @@
+#pragma once
+// Platform-only: one run of the application on a backend: the display pass on
+// every turn of the run loop, and what the backend delivers.
+
+#include "QuartzCore/CARenderer.h"
+#include "UIKit/UIApplication.h"
+#include "backend/Backend.h"
+
+#include <string>
+
+class UIApplicationRun final : public backend::EventHandler {
+public:
+    UIApplicationRun(UIApplication* application, backend::Backend& host);
+    ~UIApplicationRun() override;
+
+    // Lays out and draws what needs it, then composes and shows the screen
+    // when anything on it changed.
+    void displayPass();
+    bool capture(const std::string& path, std::string& failure);
+    bool captureFailed() const { return captureFailed_; }
+
+    void touchInput(const backend::TouchInput& input) override;
+    void quitRequested() override;
+    void captureRequested(const std::string& path) override;
+
+    const CARenderer& renderer() const { return renderer_; }
+
+private:
+    UIApplication* application_;
+    backend::Backend& host_;
+    CARenderer renderer_;
+    std::uint64_t composedGeneration_ = 0;
+    bool captureFailed_ = false;
+};

@@ -1,0 +1,81 @@
+#include "UIKit/UIButton.h"
+
+#include "CoreGraphics/CGContextHost.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double cornerRadius = 9.0;
+constexpr double titleSize = 15.0;
+
+void roundedRectangle(cairo_t* cairo, double x, double y, double width, double height, double radius)
+{
+    radius = std::fmin(radius, std::fmin(width, height) / 2.0);
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2.0, 0.0);
+    cairo_arc(cairo, x + width - radius, y + height - radius, radius, 0.0, M_PI / 2.0);
+    cairo_arc(cairo, x + radius, y + height - radius, radius, M_PI / 2.0, M_PI);
+    cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3.0 * M_PI / 2.0);
+    cairo_close_path(cairo);
+}
+
+}
+
+bool UIButton::initWithFrame(CGRect frame)
+{
+    if (!UIControl::initWithFrame(frame))
+        return false;
+    setNeedsDisplay();
+    return true;
+}
+
+bool UIButton::initWithCoder(NSCoder* coder)
+{
+    if (!UIControl::initWithCoder(coder))
+        return false;
+    title_ = coder->decodeStringForKey("title");
+    setNeedsDisplay();
+    return true;
+}
+
+void UIButton::setTitle(Ref<NSString> title)
+{
+    title_ = std::move(title);
+    setNeedsDisplay();
+}
+
+void UIButton::drawRect(CGRect rect)
+{
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context)
+        return;
+    cairo_t* cairo = CGContextCairo(context);
+    const double width = rect.size.width;
+    const double height = rect.size.height;
+
+    roundedRectangle(cairo, 0.5, 0.5, width - 1.0, height - 1.0, cornerRadius);
+    if (isHighlighted())
+        cairo_set_source_rgb(cairo, 0.02, 0.45, 0.94);
+    else
+        cairo_set_source_rgb(cairo, 1.0, 1.0, 1.0);
+    cairo_fill_preserve(cairo);
+    cairo_set_source_rgb(cairo, 0.55, 0.55, 0.57);
+    cairo_set_line_width(cairo, 1.0);
+    cairo_stroke(cairo);
+
+    if (!title_)
+        return;
+    const char* text = title_->UTF8String().c_str();
+    cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cairo, titleSize);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cairo, text, &extents);
+    cairo_move_to(cairo, std::round((width - extents.width) / 2.0 - extents.x_bearing),
+                  std::round((height - extents.height) / 2.0 - extents.y_bearing));
+    if (isHighlighted())
+        cairo_set_source_rgb(cairo, 1.0, 1.0, 1.0);
+    else
+        cairo_set_source_rgb(cairo, 0.20, 0.31, 0.52);
+    cairo_show_text(cairo, text);
+}

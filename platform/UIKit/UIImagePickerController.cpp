@@ -1,0 +1,3 @@
+#include "UIKit/UIImagePickerController.h"
+
+void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController*) {}

@@ -1,0 +1,28 @@
+#include "UIKit/UITouch.h"
+
+#include "UIKit/UIEvent.h"
+#include "UIKit/UIView.h"
+
+CGPoint UITouch::locationInView(const UIView* view) const
+{
+    if (!view)
+        return locationInWindow_;
+    return view->convertPointFromView(locationInWindow_, nullptr);
+}
+
+CGPoint UITouch::previousLocationInView(const UIView* view) const
+{
+    if (!view)
+        return previousLocationInWindow_;
+    return view->convertPointFromView(previousLocationInWindow_, nullptr);
+}
+
+Ref<UITouchSet> UIEvent::touchesForView(const UIView* view) const
+{
+    std::vector<Ref<UITouch>> touches;
+    if (allTouches_)
+        for (const Ref<UITouch>& touch : *allTouches_)
+            if (touch->view() == view)
+                touches.push_back(touch);
+    return UITouchSet::setWithObjects(touches);
+}

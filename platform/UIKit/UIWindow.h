@@ -1,0 +1,17 @@
+#pragma once
+// The view at the root of what the screen shows.
+
+#include "UIKit/UIView.h"
+
+class UIEvent;
+
+class UIWindow : public UIView {
+public:
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+    // Delivers the touches of an event to the views they belong to.
+    virtual void sendEvent(UIEvent* event);
+
+protected:
+    ~UIWindow() override;
+};

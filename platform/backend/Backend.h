@@ -1,0 +1,78 @@
+#pragma once
+// The one seam between the platform and the host: a window or none, the input
+// that arrives there, the clock it runs on, and the screen it shows.
+
+#include "backend/Clock.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+enum class TouchPhase { began, moved, ended, cancelled };
+
+// A finger, in points of the window; the id is stable while the finger is down.
+struct TouchPoint {
+    std::int64_t finger = 0;
+    float x = 0;
+    float y = 0;
+};
+
+// Fingers that changed together in one phase.
+struct TouchInput {
+    TouchPhase phase = TouchPhase::began;
+    std::vector<TouchPoint> touches;
+};
+
+// The composed screen: 32-bit pixels, premultiplied alpha in the top byte, then
+// red, green, blue (cairo's ARGB32); row 0 is the top row.
+struct ScreenImage {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;   // in bytes
+};
+
+// What the platform does with what the host delivers.
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    virtual void touchInput(const TouchInput& input) = 0;
+    // The user closed the window, or a script said quit.
+    virtual void quitRequested() = 0;
+    // A script asks for the screen as a PNG file.
+    virtual void captureRequested(const std::string& path) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual Clock& clock() = 0;
+    virtual void setEventHandler(EventHandler* handler) = 0;
+    // Hands the input that arrives to the handler until the deadline, returning
+    // early once something was handed over. No deadline: until input arrives.
+    virtual void waitForEvents(std::optional<Nanoseconds> deadline) = 0;
+    // Shows the composed screen (or keeps it, where there is no window).
+    virtual void present(const ScreenImage& screen) = 0;
+};
+
+// The backend in use, or none (then the run loop only sleeps on the clock).
+Backend* current();
+
+// Puts a backend and its clock in use for the scope's lifetime.
+class BackendScope {
+public:
+    explicit BackendScope(Backend& backend);
+    ~BackendScope();
+    BackendScope(const BackendScope&) = delete;
+    BackendScope& operator=(const BackendScope&) = delete;
+
+private:
+    Backend* previous_;
+    ClockScope clock_;
+};
+
+}
