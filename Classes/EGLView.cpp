@@ -10,11 +10,7 @@
 
 const IBClass& EGLView::interfaceBuilder = IBClass::define<EGLView>("EGLView", "UIView");
 
-namespace {
-
-// The cube: edge 2 about the origin, one strip of four vertices a face, each
-// vertex s, t, x, y, z.
-const GLfloat vertices[] = {
+const GLfloat EGLView::vertices[24 * 5] = {
     // front (z = 1)
     0, 0, 1, -1, 1,
     1, 0, 1, 1, 1,
@@ -47,7 +43,7 @@ const GLfloat vertices[] = {
     1, 1, 1, -1, -1,
 };
 
-const GLubyte elements[] = {
+const GLubyte EGLView::elements[24] = {
     0, 1, 2, 3,
     4, 5, 6, 7,
     8, 9, 10, 11,
@@ -55,6 +51,8 @@ const GLubyte elements[] = {
     16, 17, 18, 19,
     20, 21, 22, 23,
 };
+
+namespace {
 
 constexpr GLsizei vertexStride = 5 * sizeof(GLfloat);
 

@@ -29,6 +29,11 @@ public:
     float zoomFactor() const { return zoomFactor_; }
     void setZoomFactor(float zoomFactor) { zoomFactor_ = zoomFactor; }
 
+    // The cube: edge 2 about the origin, one strip of four vertices a face,
+    // each vertex s, t, x, y, z; and the strips' indices.
+    static const GLfloat vertices[24 * 5];
+    static const GLubyte elements[24];
+
 protected:
     ~EGLView() override;   // dealloc
 

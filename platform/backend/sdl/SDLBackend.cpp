@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace backend {
 
 namespace {
+
+const char* const noDisplay = "no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless";
 
 class SDLBackend final : public Backend {
 public:
@@ -25,6 +28,10 @@ public:
 
     bool open(const WindowSettings& settings, std::string& failure)
     {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            failure = noDisplay;
+            return false;
+        }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
@@ -34,7 +41,7 @@ public:
         // Without a display SDL falls back to drivers that show nothing.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-            failure = "no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless";
+            failure = noDisplay;
             return false;
         }
         width_ = settings.width;
