@@ -1,0 +1,145 @@
+// The program as a user runs it, headless.
+
+#include "PNGImage.h"
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+const std::string program = PELORIN_PROGRAM;
+
+ProgramRun pelorin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+{
+    return ProgramRun::of(program, arguments, environment);
+}
+
+TEST(ProgramRun, AHeadlessRunCapturesTheSameFrameEveryTime)
+{
+    TemporaryFolder folder;
+    const ProgramRun first = pelorin({"--headless", "--run-for", "0.5", "--capture", folder.file("a.png")});
+    const ProgramRun second = pelorin({"--headless", "--run-for", "0.5", "--capture", folder.file("b.png")});
+    ASSERT_EQ(first.status, 0) << first.errors;
+    ASSERT_EQ(second.status, 0) << second.errors;
+    EXPECT_TRUE(first.logMessages.empty()) << first.errors;
+
+    std::optional<PNGImage> image = PNGImage::read(folder.file("a.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 320);
+    EXPECT_EQ(image->height(), 480);
+    EXPECT_EQ(image->at(160, 240), (RGBA{255, 255, 255, 255}));   // the cube
+    EXPECT_EQ(image->at(5, 5), (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(image->at(112, 440), (RGBA{255, 255, 255, 255}));   // the button, inside its border
+    EXPECT_EQ(readFile(folder.file("a.png")), readFile(folder.file("b.png")));
+}
+
+TEST(ProgramRun, TheCubeTurnsWithVirtualTime)
+{
+    TemporaryFolder folder;
+    ASSERT_EQ(pelorin({"--headless", "--run-for", "0.25", "--capture", folder.file("early.png")}).status, 0);
+    ASSERT_EQ(pelorin({"--headless", "--run-for", "0.5", "--capture", folder.file("late.png")}).status, 0);
+    EXPECT_NE(readFile(folder.file("early.png")), readFile(folder.file("late.png")));
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    std::string line;   // a line of standard error, whole
+};
+
+class ProgramRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ProgramRefusal, SaysWhyInOneLineAndExitsNonZero)
+{
+    const Refusal& refusal = GetParam();
+    const ProgramRun run = pelorin(refusal.arguments, refusal.environment);
+    EXPECT_EQ(run.status, refusal.status) << run.errors;
+    EXPECT_NE(("\n" + run.errors).find("\n" + refusal.line + "\n"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.logMessages.empty()) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ProgramRefusal,
+    testing::Values(
+        Refusal{"UnknownOption", {"--spin"}, {}, 2, "pelorin: unknown option '--spin'"},
+        Refusal{"RunForWithoutAValue", {"--headless", "--run-for"}, {}, 2, "pelorin: --run-for needs a value"},
+        Refusal{"RunForNotANumber", {"--headless", "--run-for", "soon"}, {}, 2,
+                "pelorin: --run-for takes a number of seconds, 0 or more, not 'soon'"},
+        Refusal{"HeadlessWithoutAnEnd", {"--headless"}, {}, 2,
+                "pelorin: --headless needs --run-for SECONDS or --script FILE to end"},
+        Refusal{"NoDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1,
+                "pelorin: no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless"},
+        Refusal{"NoOpenGLES",
+                {"--headless", "--run-for", "0.1"},
+                {"LIBGL_DRIVERS_PATH=/nonexistent", "MESA_LOADER_DRIVER_OVERRIDE=none"},
+                1,
+                "pelorin: OpenGL ES 1.1 through EGL is not available: eglInitialize failed (EGL_NOT_INITIALIZED)"},
+        Refusal{"UnwritableCapture",
+                {"--headless", "--run-for", "0.1", "--capture", "/nonexistent/out.png"},
+                {},
+                1,
+                "pelorin: cannot write /nonexistent/out.png: error while writing to output stream"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// The program with an interface description of the test's own beside it.
+class ProgramWithDescription : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(program, copy);
+    }
+
+    ProgramRun run() { return ProgramRun::of(copy, {"--headless", "--run-for", "0.1"}); }
+
+    TemporaryFolder folder;
+    const std::string copy = folder.file("pelorin");
+    const std::string description = folder.file("MainWindow.json");
+};
+
+TEST_F(ProgramWithDescription, AMissingDescriptionIsNamed)
+{
+    const ProgramRun result = run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("pelorin: " + description + ": cannot be read: No such file or directory\n"),
+              std::string::npos)
+        << result.errors;
+}
+
+TEST_F(ProgramWithDescription, AMalformedDescriptionSaysWhereAndWhat)
+{
+    writeFile(description, "{ \"objects\": [\n  { \"id\": \"w\", \"class\": \"UIWindow\" \n] }");
+    const ProgramRun result = run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(std::regex_search(result.errors, std::regex("pelorin: " + description +
+                                                            ": not valid JSON: parse error at line 3, column 1")))
+        << result.errors;
+}
+
+TEST_F(ProgramWithDescription, ADescriptionWithoutADelegateIsRefused)
+{
+    writeFile(description, R"({ "objects": [ { "id": "w", "class": "UIWindow", "initializer": "initWithCoder" } ] })");
+    const ProgramRun result = run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find(description + ": no object is connected to the application's delegate outlet"),
+              std::string::npos)
+        << result.errors;
+}
+
+TEST(ProgramRun, LogLinesCarryTheDateTimeNameAndProcessId)
+{
+    TemporaryFolder folder;
+    const std::string script = folder.file("tap.txt");
+    writeFile(script, "0.1 down a 100 100\n0.2 up a 100 100\n");
+    const ProgramRun run = pelorin({"--headless", "--script", script});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::regex_search(run.errors, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pelorin\[\d+\] touches ended$)",
+                                                         std::regex::multiline)))
+        << run.errors;
+}
+
+}

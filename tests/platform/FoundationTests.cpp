@@ -1,0 +1,163 @@
+#include "Foundation/NSAutoreleasePool.h"
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSNumber.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/NSSet.h"
+
+#include "HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records when it goes.
+class Witness : public NSObject {
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    int fired = 0;
+    void tick() { ++fired; }
+
+protected:
+    ~Witness() override
+    {
+        if (log)
+            log->push_back(name);
+    }
+};
+
+Ref<Witness> witness(std::vector<std::string>& log, std::string name)
+{
+    Ref<Witness> object = alloc<Witness>();
+    object->log = &log;
+    object->name = std::move(name);
+    return object;
+}
+
+TEST(Ref, AssigningTheObjectAlreadyHeldKeepsItHeldOnce)
+{
+    std::vector<std::string> gone;
+    Ref<Witness> held = witness(gone, "a");
+    Witness* raw = held;
+    held = Ref<Witness>(raw);
+    EXPECT_TRUE(gone.empty());
+    EXPECT_EQ(raw->retainCount(), 1u);
+    held = nullptr;
+    EXPECT_EQ(gone, std::vector<std::string>{"a"});
+}
+
+TEST(Ref, MakeYieldsNoObjectWhenTheInitialiserGivesUp)
+{
+    struct Refusing : NSObject {
+        bool initRefusing() { return false; }
+    };
+    EXPECT_EQ(make<Refusing>(&Refusing::initRefusing), nullptr);
+}
+
+TEST(NSAutoreleasePool, KeepsAutoreleasedObjectsUntilItGoes)
+{
+    std::vector<std::string> gone;
+    Ref<NSAutoreleasePool> outer = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+    {
+        Ref<NSAutoreleasePool> inner = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+        witness(gone, "inner").leak()->autorelease();
+        EXPECT_TRUE(gone.empty());
+        inner = nullptr;
+        EXPECT_EQ(gone, std::vector<std::string>{"inner"});
+    }
+    witness(gone, "outer").leak()->autorelease();
+    EXPECT_EQ(outer->count(), 1u);
+    outer = nullptr;
+    EXPECT_EQ(gone, (std::vector<std::string>{"inner", "outer"}));
+}
+
+TEST(NSDictionary, PairsValuesWithKeysUpToTheEndMark)
+{
+    NSString* retained = NSString::literal("retained");
+    NSString* format = NSString::literal("format");
+    NSString* rgba = NSString::literal("RGBA8");
+    Ref<NSDictionary> dictionary =
+        NSDictionary::dictionaryWithObjectsAndKeys(NSNumber::numberWithBool(false), retained, rgba, format, nullptr);
+    ASSERT_EQ(dictionary->count(), 2u);
+    auto* number = dynamic_cast<NSNumber*>(dictionary->objectForKey(NSString::literal("retained")));
+    ASSERT_NE(number, nullptr);
+    EXPECT_FALSE(number->boolValue());
+    EXPECT_EQ(dictionary->objectForKey(format), rgba);
+}
+
+TEST(NSSet, AnswersInTheOrderItsMembersWereGiven)
+{
+    std::vector<std::string> gone;
+    Ref<Witness> a = witness(gone, "a");
+    Ref<Witness> b = witness(gone, "b");
+    Ref<NSSet<Witness>> set = NSSet<Witness>::setWithObjects({b, a, b});
+    ASSERT_EQ(set->count(), 2u);
+    EXPECT_EQ(set->anyObject(), b.get());
+    Ref<NSArray<Witness>> all = set->allObjects();
+    EXPECT_EQ(all->objectAtIndex(0), b.get());
+    EXPECT_EQ(all->objectAtIndex(1), a.get());
+}
+
+class RunLoopTest : public testing::Test {
+protected:
+    HeadlessHost host;
+    NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
+    std::vector<std::string> gone;
+};
+
+TEST_F(RunLoopTest, ARepeatingTimerFiresOnItsScheduleUpToTheDeadline)
+{
+    Ref<Witness> target = witness(gone, "target");
+    NSTimer::scheduledTimerWithTimeInterval(0.25, target, SEL(&Witness::tick), nullptr, true);
+    runLoop->runFor(1.0);
+    EXPECT_EQ(target->fired, 4);   // at 0.25, 0.5, 0.75 and 1.0
+    EXPECT_EQ(host.clock().now(), 1000000000u);
+}
+
+TEST_F(RunLoopTest, ARepeatingTimerSkipsTheFiresItMissed)
+{
+    Ref<Witness> target = witness(gone, "target");
+    NSTimer* timer = NSTimer::scheduledTimerWithTimeInterval(0.1, target, SEL(&Witness::tick), nullptr, true);
+    host.advance(350000000);   // 0.35 s pass without the run loop
+    runLoop->runFor(0.0);
+    EXPECT_EQ(target->fired, 1);
+    EXPECT_EQ(timer->fireTime(), 400000000u);
+}
+
+TEST_F(RunLoopTest, TimersDueTogetherFireInTheOrderTheyWereScheduled)
+{
+    std::vector<std::string> order;
+    NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer*) { order.push_back("first"); });
+    NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer*) { order.push_back("second"); });
+    runLoop->runFor(0.5);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(runLoop->timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, AScheduledTimerKeepsItsTargetUntilInvalidated)
+{
+    Witness* target = alloc<Witness>().leak();
+    target->log = &gone;
+    target->name = "target";
+    NSTimer* timer = NSTimer::scheduledTimerWithTimeInterval(0.1, target, SEL(&Witness::tick), nullptr, true);
+    target->release();   // the timer's reference is the only one left
+    EXPECT_TRUE(gone.empty());
+    timer->invalidate();
+    EXPECT_EQ(gone, std::vector<std::string>{"target"});
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, StopEndsTheRunAfterThePassInProgress)
+{
+    int passes = 0;
+    runLoop->addObserver([&] { ++passes; });
+    NSTimer::scheduledTimerWithTimeInterval(2.0, false, [&](NSTimer*) { runLoop->stop(); });
+    runLoop->runFor(10.0);
+    EXPECT_EQ(host.clock().now(), 2000000000u);
+    EXPECT_GE(passes, 2);
+}
+
+}

@@ -1,0 +1,155 @@
+#include "Foundation/NSDictionary.h"
+#include "OpenGLES/EAGL.h"
+#include "QuartzCore/CAEAGLLayer.h"
+#include "QuartzCore/CARenderer.h"
+
+#include "HeadlessHost.h"
+#include "PNGImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::uint32_t pixelAt(const backend::ScreenImage& image, int x, int y)
+{
+    return image.pixels[static_cast<std::size_t>(y) * (image.stride / 4) + x];
+}
+
+// A current OpenGL ES 1.1 context with one framebuffer whose colour
+// renderbuffer takes its storage from a 4 x 6 layer.
+class EAGLPresentation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = make<EAGLContext>(&EAGLContext::initWithAPI, kEAGLRenderingAPIOpenGLES1);
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(EAGLContext::setCurrentContext(context));
+        layer = make<CAEAGLLayer>(&CALayer::init);
+        layer->setFrame(CGRectMake(0, 0, 4, 6));
+        layer->setOpaque(true);
+        glGenFramebuffersOES(1, &framebuffer);
+        glGenRenderbuffersOES(1, &renderbuffer);
+        glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        glBindRenderbufferOES(GL_RENDERBUFFER_OES, renderbuffer);
+        ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER_OES, layer));
+        glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+        ASSERT_EQ(glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+    }
+
+    // Red in the top row (the highest y of OpenGL's window coordinates), blue elsewhere.
+    void drawRedTopRow()
+    {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 5, 4, 1);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    void expectRedTopRow() const
+    {
+        const CABitmap& contents = layer->contents();
+        ASSERT_EQ(contents.width(), 4);
+        ASSERT_EQ(contents.height(), 6);
+        EXPECT_EQ(contents.data()[0], 255);   // row 0, red
+        EXPECT_EQ(contents.data()[2], 0);
+        const std::uint8_t* below = contents.data() + contents.stride();
+        EXPECT_EQ(below[0], 0);   // row 1, blue
+        EXPECT_EQ(below[2], 255);
+    }
+
+    HeadlessHost host;
+    Ref<EAGLContext> context;
+    Ref<CAEAGLLayer> layer;
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+};
+
+TEST_F(EAGLPresentation, StorageTakesTheLayersSize)
+{
+    GLint width = 0;
+    GLint height = 0;
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 6);
+}
+
+TEST_F(EAGLPresentation, PresentsTheTopRowFirst)
+{
+    drawRedTopRow();
+    const auto generation = CALayer::compositeGeneration();
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    expectRedTopRow();
+    EXPECT_NE(CALayer::compositeGeneration(), generation);
+}
+
+TEST_F(EAGLPresentation, PresentsARenderbufferThatIsNotAttachedToTheBoundFramebuffer)
+{
+    drawRedTopRow();
+    glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    expectRedTopRow();
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+    EXPECT_EQ(bound, 0);   // the binding the caller had
+}
+
+TEST_F(EAGLPresentation, ARenderbufferOfNoLayerIsNotPresented)
+{
+    GLuint other = 0;
+    glGenRenderbuffersOES(1, &other);
+    glBindRenderbufferOES(GL_RENDERBUFFER_OES, other);
+    EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+}
+
+TEST(CARenderer, ComposesLayersAtTheirPlacesOverOpaqueBlack)
+{
+    Ref<CALayer> root = make<CALayer>(&CALayer::init);
+    root->setFrame(CGRectMake(0, 0, 8, 8));
+    Ref<CALayer> child = make<CALayer>(&CALayer::init);
+    child->setFrame(CGRectMake(2, 3, 2, 2));
+    child->contents().resize(2, 2, CABitmap::Format::argb32Premultiplied);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(child->contents().data()), 4, 0xFF00FF00u);
+    root->addSublayer(child);
+
+    CARenderer renderer;
+    renderer.render(root, 8, 8);
+    const backend::ScreenImage image = renderer.image();
+    EXPECT_EQ(pixelAt(image, 0, 0), 0xFF000000u);
+    EXPECT_EQ(pixelAt(image, 2, 3), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(image, 3, 4), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(image, 4, 4), 0xFF000000u);
+
+    child->setHidden(true);
+    renderer.render(root, 8, 8);
+    EXPECT_EQ(pixelAt(renderer.image(), 2, 3), 0xFF000000u);
+}
+
+TEST(CARenderer, WritesThePNGWholeOrNotAtAll)
+{
+    CARenderer renderer;
+    renderer.render(nullptr, 3, 2);
+    const std::string path = testing::TempDir() + "screen-" + std::to_string(getpid()) + ".png";
+    std::string failure;
+    ASSERT_TRUE(renderer.writePNG(path, failure)) << failure;
+    std::optional<PNGImage> image = PNGImage::read(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 3);
+    EXPECT_EQ(image->height(), 2);
+    EXPECT_EQ(image->at(2, 1), (RGBA{0, 0, 0, 255}));
+    std::filesystem::remove(path);
+
+    const std::string unwritable = "/nonexistent-folder/screen.png";
+    EXPECT_FALSE(renderer.writePNG(unwritable, failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(std::filesystem::exists(unwritable + ".partial"));
+}
+
+}
