@@ -19,10 +19,15 @@ namespace {
 constexpr int exitUsage = 2;
 constexpr int exitFailure = 1;
 
-std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std::string& failure)
+std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std::optional<backend::TouchScript> script,
+                                              std::string& failure)
 {
-    if (options.headless)
-        return std::make_unique<backend::HeadlessBackend>();
+    if (options.headless) {
+        auto headless = std::make_unique<backend::HeadlessBackend>();
+        if (script)
+            headless->play(std::move(*script));
+        return headless;
+    }
     const CGRect screen = UIScreen::mainScreen()->bounds();
     return backend::openSDLWindow(
         {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)}, failure);
@@ -59,7 +64,16 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return exitFailure;
     }
 
-    std::unique_ptr<backend::Backend> host = openBackend(*options, failure);
+    std::optional<backend::TouchScript> script;
+    if (!options->scriptPath.empty()) {
+        script = backend::TouchScript::read(options->scriptPath, failure);
+        if (!script) {
+            backend::reportError(failure);
+            return exitUsage;
+        }
+    }
+
+    std::unique_ptr<backend::Backend> host = openBackend(*options, std::move(script), failure);
     if (!host) {
         backend::reportError(failure);
         return exitFailure;
@@ -91,6 +105,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         runLoop->runUntil(launched + backend::toNanoseconds(*options->runFor));
     else
         runLoop->run();
+    run.forgetTouches();
 
     int status = run.captureFailed() ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {

@@ -38,7 +38,10 @@ bool UIApplicationRun::capture(const std::string& path, std::string& failure)
     return renderer_.writePNG(path, failure);
 }
 
-void UIApplicationRun::touchInput(const backend::TouchInput&) {}
+void UIApplicationRun::touchInput(const backend::TouchInput& input)
+{
+    touchTracker_.touchInput(input);
+}
 
 void UIApplicationRun::quitRequested()
 {

@@ -4,6 +4,7 @@
 
 #include "QuartzCore/CARenderer.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UITouchTracker.h"
 #include "backend/Backend.h"
 
 #include <string>
@@ -20,6 +21,9 @@ public:
     bool captureFailed() const { return captureFailed_; }
 
     void touchInput(const backend::TouchInput& input) override;
+    // Lets go of the touches still in contact, so that the views they hold
+    // go with the rest of the interface.
+    void forgetTouches() { touchTracker_.forgetTouches(); }
     void quitRequested() override;
     void captureRequested(const std::string& path) override;
 
@@ -29,6 +33,7 @@ private:
     UIApplication* application_;
     backend::Backend& host_;
     CARenderer renderer_;
+    UITouchTracker touchTracker_;
     std::uint64_t composedGeneration_ = 0;
     bool captureFailed_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include "UIKit/UIEvent.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
+
+UITouch::~UITouch() = default;
 
 CGPoint UITouch::locationInView(const UIView* view) const
 {

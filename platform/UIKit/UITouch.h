@@ -23,15 +23,17 @@ public:
     CGPoint previousLocationInView(const UIView* view) const;
 
 protected:
-    ~UITouch() override = default;
+    ~UITouch() override;
 
 private:
     friend class UITouchTracker;
 
     UITouchPhase phase_ = UITouchPhase::began;
     unsigned tapCount_ = 1;
+    // Held, so that a touch the application keeps never points at a view or a
+    // window that went while the finger was down.
     Ref<UIView> view_;
-    UIWindow* window_ = nullptr;
+    Ref<UIWindow> window_;
     CGPoint locationInWindow_{};
     CGPoint previousLocationInWindow_{};
     double timestamp_ = 0;

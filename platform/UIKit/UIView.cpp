@@ -121,9 +121,11 @@ void UIView::layoutIfNeeded()
         needsLayout_ = false;
         layoutSubviews();
     }
-    // Layout may add or remove subviews: walk a copy.
-    for (const Ref<UIView>& subview : std::vector<Ref<UIView>>(subviews_))
+    // Layout may add or remove subviews: walk by index, keeping each alive.
+    for (std::size_t i = 0; i < subviews_.size(); ++i) {
+        Ref<UIView> subview = subviews_[i];
         subview->layoutIfNeeded();
+    }
 }
 
 void UIView::setNeedsDisplay()

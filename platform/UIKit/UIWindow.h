@@ -9,7 +9,8 @@ class UIWindow : public UIView {
 public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
-    // Delivers the touches of an event to the views they belong to.
+    // Delivers the touches of an event that changed in this window to the views
+    // they belong to: each view once per phase, with its own changed touches.
     virtual void sendEvent(UIEvent* event);
 
 protected:

@@ -112,6 +112,12 @@ struct Pose {
     float zoom;
 };
 
+// A case of the table prints as its name.
+void PrintTo(const Pose& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CubePixels : public testing::TestWithParam<Pose> {
 protected:
     void SetUp() override

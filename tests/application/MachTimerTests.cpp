@@ -33,6 +33,11 @@ struct Reading {
     float seconds;
 };
 
+void PrintTo(const Reading& r, std::ostream* os)
+{
+    *os << r.ticks << " ticks of " << r.numer << "/" << r.denom;
+}
+
 class MachTimerReading : public MachTimerTest, public testing::WithParamInterface<Reading> {};
 
 TEST_P(MachTimerReading, TurnsTicksIntoSecondsInSinglePrecision)

@@ -19,6 +19,12 @@ struct Tick {
     CGPoint rotationAfter;
 };
 
+// A case of the table prints as its name.
+void PrintTo(const Tick& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SpinModel : public testing::Test {
 protected:
     void SetUp() override

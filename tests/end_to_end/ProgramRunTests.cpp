@@ -52,6 +52,12 @@ struct Refusal {
     std::string line;   // a line of standard error, whole
 };
 
+// A case of the table prints as its name.
+void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProgramRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ProgramRefusal, SaysWhyInOneLineAndExitsNonZero)

@@ -13,6 +13,11 @@ struct TimebaseCase {
     std::uint64_t ticks;
 };
 
+void PrintTo(const TimebaseCase& c, std::ostream* os)
+{
+    *os << c.numer << "/" << c.denom << " at " << c.nanoseconds << " ns";
+}
+
 class MachClock : public testing::TestWithParam<TimebaseCase> {
 protected:
     HeadlessHost host;

@@ -127,6 +127,12 @@ struct BrokenDescription {
     std::string failure;
 };
 
+// A case of the table prints as its name.
+void PrintTo(const BrokenDescription& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UINibFailure : public testing::TestWithParam<BrokenDescription> {};
 
 TEST_P(UINibFailure, SaysWhatIsWrongAndKeepsNothing)

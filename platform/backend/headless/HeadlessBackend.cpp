@@ -2,13 +2,63 @@
 
 namespace backend {
 
+void HeadlessBackend::play(TouchScript script)
+{
+    script_ = std::move(script);
+    nextEvent_ = 0;
+    scriptStart_ = clock_.now();
+}
+
 void HeadlessBackend::waitForEvents(std::optional<Nanoseconds> deadline)
 {
+    if (script_) {
+        if (nextEvent_ == script_->events.size()) {
+            requestQuit();
+            return;
+        }
+        const Nanoseconds due = scriptStart_ + script_->events[nextEvent_].time;
+        if (!deadline || due <= *deadline) {
+            clock_.sleepUntil(due);
+            playEventsDueAt(due);
+            return;
+        }
+    }
     if (deadline) {
         clock_.sleepUntil(*deadline);
         return;
     }
     // Nothing is due and no input will come: the run is over.
+    requestQuit();
+}
+
+// Events of the same moment arrive together, as a host delivers whatever is
+// pending at once; timers due at that moment have fired before.
+void HeadlessBackend::playEventsDueAt(Nanoseconds time)
+{
+    const std::vector<ScriptEvent>& events = script_->events;
+    while (nextEvent_ < events.size() && scriptStart_ + events[nextEvent_].time == time) {
+        const ScriptEvent& event = events[nextEvent_++];
+        if (event.kind == ScriptEvent::Kind::quit)
+            nextEvent_ = events.size();
+        else
+            deliver(event);
+    }
+    if (nextEvent_ == events.size())
+        requestQuit();
+}
+
+void HeadlessBackend::deliver(const ScriptEvent& event)
+{
+    if (!handler_)
+        return;
+    if (event.kind == ScriptEvent::Kind::capture)
+        handler_->captureRequested(event.path);
+    else
+        handler_->touchInput(event.touches);
+}
+
+void HeadlessBackend::requestQuit()
+{
     if (handler_)
         handler_->quitRequested();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// No window: a virtual clock that moves straight to the next thing due, and
-// the screen kept for capture.
+// No window: a virtual clock that moves straight to the next thing due, the
+// touch script's events at their times, and the screen kept for capture.
 
 #include "backend/Backend.h"
+#include "backend/headless/TouchScript.h"
+
+#include <optional>
 
 namespace backend {
 
@@ -16,12 +19,23 @@ public:
     void waitForEvents(std::optional<Nanoseconds> deadline) override;
     void present(const ScreenImage& screen) override;
 
+    // Plays the script from now on: each event at its time, then the end of
+    // the run once the last has been played.
+    void play(TouchScript script);
+
     std::uint64_t framesPresented() const { return framesPresented_; }
 
 private:
+    void playEventsDueAt(Nanoseconds time);
+    void deliver(const ScriptEvent& event);
+    void requestQuit();
+
     VirtualClock clock_;
     EventHandler* handler_ = nullptr;
     std::uint64_t framesPresented_ = 0;
+    std::optional<TouchScript> script_;
+    std::size_t nextEvent_ = 0;
+    Nanoseconds scriptStart_ = 0;
 };
 
 }

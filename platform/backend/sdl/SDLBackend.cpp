@@ -1,10 +1,14 @@
 #include "backend/sdl/SDLBackend.h"
 
+#include "backend/sdl/MouseFingers.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace backend {
 
@@ -33,6 +37,10 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Otherwise SDL backs the software renderer's window with a GL context
+        // of its own, current on this thread, where EGL then cannot make the
+        // application's context current.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -46,8 +54,9 @@ public:
         }
         width_ = settings.width;
         height_ = settings.height;
+        mouse_.emplace(static_cast<float>(width_), static_cast<float>(height_));
         window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-                                   height_, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -101,6 +110,12 @@ public:
             return;
         SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.stride);
         show();
+        // The window appears with the first screen the application composed,
+        // so that it never shows, or takes input, before the interface is up.
+        if (!shown_) {
+            SDL_ShowWindow(window_);
+            shown_ = true;
+        }
     }
 
 private:
@@ -123,19 +138,100 @@ private:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 show();
             return false;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return mouseButton(event.button);
+        case SDL_MOUSEMOTION:
+            return mouseMotion(event.motion);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            return finger(event.tfinger);
         default:
             return false;
         }
     }
 
+    // Mouse positions come in points: the renderer's logical size makes SDL
+    // map them from the window's pixels, whatever the window's size or scale.
+    bool mouseButton(const SDL_MouseButtonEvent& button)
+    {
+        // A touchscreen's fingers arrive as fingers; the mouse events SDL
+        // makes of them would count them twice.
+        if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT)
+            return false;
+        const float x = static_cast<float>(button.x);
+        const float y = static_cast<float>(button.y);
+        if (button.type == SDL_MOUSEBUTTONDOWN) {
+            const bool pinch = (SDL_GetModState() & KMOD_ALT) != 0;
+            std::optional<TouchInput> input = mouse_->press(x, y, pinch);
+            // The drag goes on, and ends, outside the window too.
+            if (input)
+                SDL_CaptureMouse(SDL_TRUE);
+            return deliver(input);
+        }
+        SDL_CaptureMouse(SDL_FALSE);
+        return deliver(mouse_->release(x, y));
+    }
+
+    bool mouseMotion(const SDL_MouseMotionEvent& motion)
+    {
+        if (motion.which == SDL_TOUCH_MOUSEID)
+            return false;
+        const float x = static_cast<float>(motion.x);
+        const float y = static_cast<float>(motion.y);
+        // The button went up where we could not see it: the drag ends here.
+        if (mouse_->isDown() && !(motion.state & SDL_BUTTON_LMASK)) {
+            SDL_CaptureMouse(SDL_FALSE);
+            return deliver(mouse_->release(x, y));
+        }
+        return deliver(mouse_->drag(x, y));
+    }
+
+    // Finger positions come normalised to the renderer's viewport.
+    bool finger(const SDL_TouchFingerEvent& finger)
+    {
+        const std::pair key(finger.touchId, finger.fingerId);
+        TouchPhase phase = TouchPhase::moved;
+        auto known = fingers_.find(key);
+        if (finger.type == SDL_FINGERDOWN) {
+            // A finger SDL never lifted keeps its id: the down is not news.
+            if (known == fingers_.end())
+                known = fingers_.emplace(key, nextFinger_++).first;
+            phase = TouchPhase::began;
+        } else if (known == fingers_.end()) {
+            return false;
+        } else if (finger.type == SDL_FINGERUP) {
+            phase = TouchPhase::ended;
+        }
+        const TouchInput input{phase, {{known->second, finger.x * static_cast<float>(width_),
+                                        finger.y * static_cast<float>(height_)}}};
+        if (phase == TouchPhase::ended)
+            fingers_.erase(known);
+        return deliver(input);
+    }
+
+    bool deliver(const std::optional<TouchInput>& input)
+    {
+        if (!input || !handler_)
+            return false;
+        handler_->touchInput(*input);
+        return true;
+    }
+
     MonotonicClock clock_;
     EventHandler* handler_ = nullptr;
     bool initialised_ = false;
+    bool shown_ = false;
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::optional<MouseFingers> mouse_;
+    // Touchscreen fingers by device and finger, and the ids they go by.
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;
+    std::int64_t nextFinger_ = 1;
 };
 
 }

@@ -1,0 +1,47 @@
+#pragma once
+// A touch script: what a headless run plays, one event a line.
+//
+//   <time> down <id> <x> <y> [<id> <x> <y> ...]   fingers come down together
+//   <time> move <id> <x> <y> [...]                fingers move together
+//   <time> up <id> <x> <y> [...]                  fingers lift together
+//   <time> capture <file.png>                     the screen as a PNG file
+//   <time> quit                                   the end of the run
+//
+// Times are seconds since launch and never go back; an id is any word that
+// names a finger while it is down; x and y are points of the window. '#'
+// starts a comment.
+
+#include "backend/Backend.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backend {
+
+struct ScriptEvent {
+    enum class Kind { touch, capture, quit };
+    Kind kind = Kind::touch;
+    Nanoseconds time = 0;   // since launch
+    TouchInput touches;     // touch
+    std::string path;       // capture
+};
+
+struct ScriptError {
+    std::size_t line = 0;
+    std::string message;
+};
+
+struct TouchScript {
+    std::vector<ScriptEvent> events;
+
+    // The script, or none with the first thing wrong in `error`.
+    static std::optional<TouchScript> parse(std::string_view text, ScriptError& error);
+    // The script in a file, or none with "FILE:LINE: what is wrong" (or
+    // "FILE: why it cannot be read") in `failure`.
+    static std::optional<TouchScript> read(const std::string& path, std::string& failure);
+};
+
+}

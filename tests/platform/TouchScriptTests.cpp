@@ -1,0 +1,217 @@
+#include "backend/headless/HeadlessBackend.h"
+#include "backend/headless/TouchScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using backend::Nanoseconds;
+using backend::ScriptEvent;
+using backend::TouchPhase;
+using backend::TouchScript;
+
+constexpr Nanoseconds ms = 1'000'000;
+
+TEST(TouchScript, ReadsEachLineAsOneEvent)
+{
+    backend::ScriptError error;
+    const std::optional<TouchScript> script = TouchScript::parse("# a flick, then a pinch\n"
+                                                                 "0.1 down a 100 200\n"
+                                                                 "\n"
+                                                                 "0.1\tmove a 120.5 -3   # off the top\r\n"
+                                                                 "0.35 up a 200 170\n"
+                                                                 "1 down b 10 20 a 30 40\n"
+                                                                 "1.5 up a 0 0 b 1e2 2\n"
+                                                                 "2 capture shots/end.png\n"
+                                                                 "2 quit",
+                                                                 error);
+    ASSERT_TRUE(script) << error.line << ": " << error.message;
+    const std::vector<ScriptEvent>& events = script->events;
+    ASSERT_EQ(events.size(), 7u);
+
+    EXPECT_EQ(events[0].kind, ScriptEvent::Kind::touch);
+    EXPECT_EQ(events[0].time, 100 * ms);
+    EXPECT_EQ(events[0].touches.phase, TouchPhase::began);
+    ASSERT_EQ(events[0].touches.touches.size(), 1u);
+    const std::int64_t a = events[0].touches.touches[0].finger;
+    EXPECT_EQ(events[0].touches.touches[0].x, 100.0f);
+    EXPECT_EQ(events[0].touches.touches[0].y, 200.0f);
+
+    EXPECT_EQ(events[1].time, 100 * ms);
+    EXPECT_EQ(events[1].touches.phase, TouchPhase::moved);
+    EXPECT_EQ(events[1].touches.touches[0].finger, a);
+    EXPECT_EQ(events[1].touches.touches[0].x, 120.5f);
+    EXPECT_EQ(events[1].touches.touches[0].y, -3.0f);
+
+    EXPECT_EQ(events[2].time, 350 * ms);
+    EXPECT_EQ(events[2].touches.phase, TouchPhase::ended);
+
+    // Two fingers in one event, in the order written; a name keeps its finger.
+    ASSERT_EQ(events[3].touches.touches.size(), 2u);
+    const std::int64_t b = events[3].touches.touches[0].finger;
+    EXPECT_NE(b, a);
+    EXPECT_EQ(events[3].touches.touches[1].finger, a);
+    EXPECT_EQ(events[4].touches.phase, TouchPhase::ended);
+    EXPECT_EQ(events[4].touches.touches[0].finger, a);
+    EXPECT_EQ(events[4].touches.touches[1].finger, b);
+    EXPECT_EQ(events[4].touches.touches[1].x, 100.0f);
+
+    EXPECT_EQ(events[5].kind, ScriptEvent::Kind::capture);
+    EXPECT_EQ(events[5].path, "shots/end.png");
+    EXPECT_EQ(events[6].kind, ScriptEvent::Kind::quit);
+    EXPECT_EQ(events[6].time, 2000 * ms);
+}
+
+struct BrokenScript {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string message;
+};
+
+// A case of the table prints as its name.
+void PrintTo(const BrokenScript& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TouchScriptRefusal : public testing::TestWithParam<BrokenScript> {};
+
+TEST_P(TouchScriptRefusal, SaysWhichLineAndWhatIsWrong)
+{
+    backend::ScriptError error;
+    EXPECT_FALSE(TouchScript::parse(GetParam().text, error));
+    EXPECT_EQ(error.line, GetParam().line);
+    EXPECT_EQ(error.message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TouchScriptRefusal,
+    testing::Values(
+        BrokenScript{"UnknownVerb", "# start\n0 jump a 1 2", 2,
+                     "unknown event 'jump': expected down, move, up, capture or quit"},
+        BrokenScript{"NoTime", "down a 1 2", 1, "'down' is not a time: a line begins with the seconds since launch"},
+        BrokenScript{"TimeOnly", "0.5  # and then?", 1,
+                     "an event follows the time: down, move, up, capture or quit"},
+        BrokenScript{"TimeNotFinite", "inf quit", 1,
+                     "'inf' is not a time: a line begins with the seconds since launch"},
+        BrokenScript{"NegativeTime", "-1 quit", 1, "time -1 is negative"},
+        BrokenScript{"TimeGoesBack", "1 down a 1 2\n\n0.5 up a 1 2", 3,
+                     "time 0.5 comes before 1, the time of the event before"},
+        BrokenScript{"DownWithoutFingers", "0 down", 1, "down needs at least one finger: <id> <x> <y>"},
+        BrokenScript{"FingerWithoutPosition", "0 down a 1 2 b", 1, "finger 'b' needs x and y"},
+        BrokenScript{"FingerWithoutY", "0 down a 1", 1, "finger 'a' needs y after x"},
+        BrokenScript{"XNotANumber", "0 down a left 2", 1, "x of finger 'a' is not a finite number: 'left'"},
+        BrokenScript{"YNotFinite", "0 down a 1 nan", 1, "y of finger 'a' is not a finite number: 'nan'"},
+        BrokenScript{"NumberWithTrailingText", "0 down a 1 2px", 1,
+                     "y of finger 'a' is not a finite number: '2px'"},
+        BrokenScript{"DownTwice", "0 down a 1 2\n1 down a 3 4", 2, "finger 'a' is already down (line 1)"},
+        BrokenScript{"MoveOfAFingerNotDown", "0 down a 1 2\n1 move b 3 4", 2, "finger 'b' is not down"},
+        BrokenScript{"UpAfterUp", "0 down a 1 2\n1 up a 1 2\n2 up a 1 2", 3, "finger 'a' is not down"},
+        BrokenScript{"SameFingerTwiceInALine", "0 down a 1 2\n1 move a 3 4 a 5 6", 2,
+                     "finger 'a' is named twice in one event"},
+        BrokenScript{"CaptureWithoutAFile", "0 capture # no file", 1, "capture needs a file name"},
+        BrokenScript{"CaptureOfTwoFiles", "0 capture a.png b.png", 1,
+                     "capture takes one file name, not also 'b.png'"},
+        BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"}),
+    [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
+
+class ScriptFile : public testing::Test {
+protected:
+    void TearDown() override { std::filesystem::remove(path); }
+    void write(const std::string& text) { std::ofstream(path) << text; }
+
+    const std::string path = testing::TempDir() + "touch-script-" + std::to_string(getpid()) + ".txt";
+};
+
+TEST_F(ScriptFile, AFailureNamesTheFileAndTheLine)
+{
+    write("0 down a 1 2\n1 up a\n");
+    std::string failure;
+    EXPECT_FALSE(TouchScript::read(path, failure));
+    EXPECT_EQ(failure, path + ":2: finger 'a' needs x and y");
+}
+
+TEST_F(ScriptFile, AMissingFileCannotBeRead)
+{
+    std::string failure;
+    EXPECT_FALSE(TouchScript::read(path, failure));
+    EXPECT_EQ(failure, path + ": cannot be read: No such file or directory");
+}
+
+// What the backend hands over, and when on its clock.
+class RecordingHandler final : public backend::EventHandler {
+public:
+    explicit RecordingHandler(backend::HeadlessBackend& host) : host_(host) { host_.setEventHandler(this); }
+    ~RecordingHandler() override { host_.setEventHandler(nullptr); }
+
+    void touchInput(const backend::TouchInput& input) override
+    {
+        record("touch " + std::to_string(input.touches.front().finger));
+    }
+    void quitRequested() override { record("quit"); }
+    void captureRequested(const std::string& path) override { record("capture " + path); }
+
+    std::vector<std::pair<Nanoseconds, std::string>> received;
+
+private:
+    void record(std::string what) { received.emplace_back(host_.clock().now(), std::move(what)); }
+    backend::HeadlessBackend& host_;
+};
+
+TouchScript scriptOf(const std::string& text)
+{
+    backend::ScriptError error;
+    std::optional<TouchScript> script = TouchScript::parse(text, error);
+    EXPECT_TRUE(script) << error.line << ": " << error.message;
+    return script.value_or(TouchScript{});
+}
+
+using Received = std::vector<std::pair<Nanoseconds, std::string>>;
+
+TEST(HeadlessPlayback, EachEventArrivesAtItsTimeAndNeverPastTheDeadline)
+{
+    backend::HeadlessBackend host;
+    host.virtualClock().set(5 * ms);   // the script counts from when it starts
+    host.play(scriptOf("0.1 down a 1 2\n0.2 up a 1 2\n"));
+    RecordingHandler handler(host);
+
+    host.waitForEvents(50 * ms);   // before the first event: only the clock moves
+    EXPECT_EQ(host.clock().now(), 50 * ms);
+    EXPECT_TRUE(handler.received.empty());
+
+    host.waitForEvents(105 * ms);   // exactly at the deadline
+    host.waitForEvents(std::nullopt);
+    EXPECT_EQ(handler.received, (Received{{105 * ms, "touch 1"}, {205 * ms, "touch 1"}, {205 * ms, "quit"}}));
+}
+
+TEST(HeadlessPlayback, EventsOfOneMomentArriveTogetherAndQuitEndsThePlay)
+{
+    backend::HeadlessBackend host;
+    host.play(scriptOf("0.1 down a 1 2\n0.1 capture a.png\n0.2 quit\n0.3 up a 1 2"));
+    RecordingHandler handler(host);
+
+    host.waitForEvents(1000 * ms);
+    EXPECT_EQ(handler.received, (Received{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}}));
+    host.waitForEvents(1000 * ms);
+    // The up after quit is never played.
+    EXPECT_EQ(handler.received,
+              (Received{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}, {200 * ms, "quit"}}));
+    EXPECT_EQ(host.clock().now(), 200 * ms);
+}
+
+TEST(HeadlessPlayback, AnEmptyScriptEndsTheRunAtOnce)
+{
+    backend::HeadlessBackend host;
+    host.play(scriptOf("# nothing\n"));
+    RecordingHandler handler(host);
+    host.waitForEvents(1000 * ms);
+    EXPECT_EQ(handler.received, (Received{{0, "quit"}}));
+}
+
+}

@@ -1,0 +1,78 @@
+# What the window tests share: a virtual X server of their own, the program
+# in it, its window, its log, and its end. Sourced by the tests, not a test.
+
+window_test=$(basename "$0" .sh)
+window_test_dir=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+    echo "$window_test: $*" >&2
+    if [ -n "${pelorin_log:-}" ] && [ -s "$pelorin_log" ]; then
+        echo "--- what the program wrote to standard error:" >&2
+        cat "$pelorin_log" >&2
+    fi
+    exit 1
+}
+
+# Runs the calling script again under its own X server, unless it already is.
+run_in_x_session() {
+    if [ -n "${PELORIN_X_SESSION:-}" ]; then
+        return
+    fi
+    local tool
+    for tool in xvfb-run Xvfb xauth xdotool python3; do
+        command -v "$tool" >/dev/null || fail "needs $tool, which is not installed"
+    done
+    export PELORIN_X_SESSION=1
+    exec xvfb-run -a -s "-screen 0 640x800x24 -nolisten tcp" bash "$0" "$@"
+}
+
+stop_pelorin() {
+    if [ -n "${pelorin_pid:-}" ] && kill -0 "$pelorin_pid" 2>/dev/null; then
+        kill "$pelorin_pid" 2>/dev/null || true
+        wait "$pelorin_pid" 2>/dev/null || true
+    fi
+    if [ -n "${session_dir:-}" ]; then
+        rm -rf "$session_dir"
+    fi
+}
+
+# Starts the program and waits for its window; sets pelorin_pid and window.
+start_pelorin() {
+    local program=$1
+    [ -x "$program" ] || fail "no program at '$program'"
+    session_dir=$(mktemp -d)
+    pelorin_log=$session_dir/stderr.txt
+    trap stop_pelorin EXIT
+    "$program" 2>"$pelorin_log" &
+    pelorin_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelorin$' | head -n 1) || true
+    [ -n "$window" ] || fail "no window titled Pelorin appeared within 20 s"
+}
+
+# Waits until the program's standard error has a line matching the pattern.
+expect_log_line() {
+    local pattern=$1
+    local tries
+    for tries in $(seq 100); do
+        grep -qE -- "$pattern" "$pelorin_log" && return
+        kill -0 "$pelorin_pid" 2>/dev/null || fail "the program ended before logging a line matching '$pattern'"
+        sleep 0.1
+    done
+    fail "no line matching '$pattern' within 10 s"
+}
+
+# Closes the window as a window manager's close button does, and expects the
+# program to end by itself, with status 0, within a few seconds.
+close_and_expect_exit() {
+    python3 "$window_test_dir/close_window.py" "$window" || fail "could not ask the window to close"
+    local tries
+    for tries in $(seq 50); do
+        kill -0 "$pelorin_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pelorin_pid" 2>/dev/null && fail "the program was still running 5 s after its window was closed"
+    local status=0
+    wait "$pelorin_pid" || status=$?
+    pelorin_pid=
+    [ "$status" -eq 0 ] || fail "the program exited with status $status after its window was closed"
+}
