@@ -33,4 +33,7 @@ private:
 // "eglInitialize failed (EGL_NOT_INITIALIZED)"
 std::string describeFailure(const char* call);
 
+// Whether a space-separated list of extensions names this one.
+bool hasExtension(const char* extensions, const char* name);
+
 }

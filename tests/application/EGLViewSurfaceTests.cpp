@@ -32,6 +32,21 @@ GLenum statusOfFramebuffer(GLuint name)
     return glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
 }
 
+// A complete framebuffer whose colour and depth renderbuffers have that size.
+void expectSurface(EGLViewProbe* view, GLint width, GLint height)
+{
+    ASSERT_NE(view->viewFramebuffer, 0u);
+    ASSERT_NE(view->viewRenderbuffer, 0u);
+    ASSERT_NE(view->depthRenderbuffer, 0u);
+    EXPECT_EQ(statusOfFramebuffer(view->viewFramebuffer), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+    const RenderbufferSize colour = sizeOfRenderbuffer(view->viewRenderbuffer);
+    const RenderbufferSize depth = sizeOfRenderbuffer(view->depthRenderbuffer);
+    EXPECT_EQ(colour.width, width);
+    EXPECT_EQ(colour.height, height);
+    EXPECT_EQ(depth.width, width);
+    EXPECT_EQ(depth.height, height);
+}
+
 class EGLViewSurface : public testing::Test {
 protected:
     HeadlessHost host;
@@ -58,16 +73,7 @@ TEST_F(EGLViewSurface, AViewFromTheDescriptionIsReadyToDraw)
     EXPECT_EQ(layer->drawableProperties()->objectForKey(kEAGLDrawablePropertyColorFormat), kEAGLColorFormatRGBA8);
 
     EXPECT_EQ(EAGLContext::currentContext(), view->context.get());
-    EXPECT_NE(view->viewFramebuffer, 0u);
-    EXPECT_NE(view->viewRenderbuffer, 0u);
-    EXPECT_NE(view->depthRenderbuffer, 0u);
-    EXPECT_EQ(statusOfFramebuffer(view->viewFramebuffer), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
-    const RenderbufferSize colour = sizeOfRenderbuffer(view->viewRenderbuffer);
-    const RenderbufferSize depth = sizeOfRenderbuffer(view->depthRenderbuffer);
-    EXPECT_EQ(colour.width, 320);
-    EXPECT_EQ(colour.height, 480);
-    EXPECT_EQ(depth.width, colour.width);
-    EXPECT_EQ(depth.height, colour.height);
+    expectSurface(view, 320, 480);
 
     // The degrading timer runs from construction.
     host.advance(500000000);
@@ -142,14 +148,7 @@ TEST_F(EGLViewSurface, ALayoutPassAfterAResizeRebuildsTheSurfaceButKeepsTheCamer
     view->setFrame(CGRectMake(0, 0, 200, 300));
     view->layoutIfNeeded();
 
-    ASSERT_NE(view->viewFramebuffer, 0u);
-    EXPECT_EQ(statusOfFramebuffer(view->viewFramebuffer), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
-    const RenderbufferSize colour = sizeOfRenderbuffer(view->viewRenderbuffer);
-    const RenderbufferSize depth = sizeOfRenderbuffer(view->depthRenderbuffer);
-    EXPECT_EQ(colour.width, 200);
-    EXPECT_EQ(colour.height, 300);
-    EXPECT_EQ(depth.width, 200);
-    EXPECT_EQ(depth.height, 300);
+    expectSurface(view, 200, 300);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 320);

@@ -132,60 +132,59 @@ TEST(TouchGestures, APinchScalesFromTheDistanceAtItsBegin)
     EXPECT_EQ(readFile(folder.file("back.png")), readFile(folder.file("back-still.png")));
 }
 
-TEST(TouchGestures, ThreeTouchesOnlyClearAndLog)
+// A script and the log lines it must leave, whole and in order.
+struct Gesture {
+    const char* name;
+    std::string script;
+    Lines lines;
+};
+
+void PrintTo(const Gesture& c, std::ostream* os)
 {
-    TemporaryFolder folder;
-    const Lines lines = played("1.0 down a 60 100 b 160 200 c 260 300\n"
-                               "1.1 move a 70 110 b 170 210 c 250 290\n"
-                               "1.2 up a 70 110 b 170 210 c 250 290\n",
-                               folder);
-    EXPECT_EQ(lines, Lines{"touches ended"});
+    *os << c.name;
 }
 
-TEST(TouchGestures, APinchWhoseFingersLiftOneByOneEndsAsAFlickFromTheStart)
+class GestureLog : public testing::TestWithParam<Gesture> {};
+
+TEST_P(GestureLog, LeavesItsLines)
 {
     TemporaryFolder folder;
-    // No one-finger begin came first: the last finger is judged against the
-    // point (0, 0) and the stopwatch's creation at launch.
-    const Lines lines = played("1.0 down a 60 240 b 260 240\n"
-                               "1.5 up a 60 240\n"
-                               "2.0 up b 260 240\n",
-                               folder);
-    EXPECT_EQ(lines, (Lines{"touches ended", "2.000000 = [precisionTimer elapsedSeconds]",
-                            "0.130000 new spin vector = ", "touches ended"}));
+    EXPECT_EQ(played(GetParam().script, folder), GetParam().lines);
 }
 
-TEST(TouchGestures, APinchAfterAOneFingerBeginEndsAsAFlickFromThatBegin)
-{
-    TemporaryFolder folder;
-    const Lines lines = played("1.0 down a 100 200\n"
-                               "1.1 down b 260 240\n"
-                               "1.2 up b 260 240\n"
-                               "1.5 up a 150 200\n",
-                               folder);
-    EXPECT_EQ(lines, (Lines{"touches ended", "0.500000 = [precisionTimer elapsedSeconds]",
-                            "0.100000 new spin vector = ", "touches ended"}));
-}
-
-TEST(TouchGestures, ADoubleTapsSecondTouchIsTimedFromTheFirst)
-{
-    TemporaryFolder folder;
-    const Lines lines = played("1.0 down f 100 200\n"
-                               "1.05 up f 100 200\n"
-                               "1.2 down f 101 201\n"      // quick and near: the second tap
-                               "1.45 up f 200 170\n",
-                               folder);
-    EXPECT_EQ(lines, (Lines{"0.050000 = [precisionTimer elapsedSeconds]", "touches ended",
-                            "0.450000 = [precisionTimer elapsedSeconds]", "0.222222 new spin vector = ",
-                            "touches ended"}));
-}
-
-TEST(TouchGestures, ATouchOnTheButtonIsTheButtons)
-{
-    TemporaryFolder folder;
-    const Lines lines = played("1.0 down f 150 440\n1.2 up f 250 300\n", folder);
-    EXPECT_TRUE(lines.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, GestureLog,
+    testing::Values(
+        Gesture{"ThreeTouchesOnlyClearAndLog",
+                "1.0 down a 60 100 b 160 200 c 260 300\n"
+                "1.1 move a 70 110 b 170 210 c 250 290\n"
+                "1.2 up a 70 110 b 170 210 c 250 290\n",
+                {"touches ended"}},
+        // No one-finger begin came first: the last finger is judged against
+        // the point (0, 0) and the stopwatch's creation at launch.
+        Gesture{"APinchLiftedOneByOneEndsAsAFlickFromTheStart",
+                "1.0 down a 60 240 b 260 240\n"
+                "1.5 up a 60 240\n"
+                "2.0 up b 260 240\n",
+                {"touches ended", "2.000000 = [precisionTimer elapsedSeconds]", "0.130000 new spin vector = ",
+                 "touches ended"}},
+        Gesture{"APinchAfterAOneFingerBeginEndsAsAFlickFromThatBegin",
+                "1.0 down a 100 200\n"
+                "1.1 down b 260 240\n"
+                "1.2 up b 260 240\n"
+                "1.5 up a 150 200\n",
+                {"touches ended", "0.500000 = [precisionTimer elapsedSeconds]", "0.100000 new spin vector = ",
+                 "touches ended"}},
+        // Quick and near: the second tap, timed from the first.
+        Gesture{"ADoubleTapsSecondTouchIsTimedFromTheFirst",
+                "1.0 down f 100 200\n"
+                "1.05 up f 100 200\n"
+                "1.2 down f 101 201\n"
+                "1.45 up f 200 170\n",
+                {"0.050000 = [precisionTimer elapsedSeconds]", "touches ended",
+                 "0.450000 = [precisionTimer elapsedSeconds]", "0.222222 new spin vector = ", "touches ended"}},
+        Gesture{"ATouchOnTheButtonIsTheButtons", "1.0 down f 150 440\n1.2 up f 250 300\n", {}}),
+    [](const testing::TestParamInfo<Gesture>& info) { return info.param.name; });
 
 // The cube view 40 points below the top of the controller's view: the begin
 // is measured in the controller's view, the end in the cube view.
