@@ -1,0 +1,18 @@
+#pragma once
+// Runs a program to its end and times it from the spawn to the exit.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ProcessTiming {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;   // user plus system, of the process and its threads
+    int exitStatus = -1;     // -1: did not exit normally
+};
+
+// Standard output and error go to /dev/null; throws when the spawn fails.
+ProcessTiming timeProcess(const std::vector<std::string>& command);
+
+}
