@@ -9,7 +9,7 @@
 #include "UIKit/UIScreen.h"
 #include "backend/Report.h"
 #include "backend/headless/HeadlessBackend.h"
-#include "backend/sdl/SDLBackend.h"
+#include "backend/WindowModule.h"
 
 #include <memory>
 #include <vector>
@@ -29,8 +29,9 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std:
         return headless;
     }
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    return backend::openSDLWindow(
-        {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)}, failure);
+    return backend::openWindow(NSBundle::mainBundle()->bundlePath(),
+                               {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)},
+                               failure);
 }
 
 // Everything the run made goes, in an order that lets nothing fire into

@@ -236,12 +236,12 @@ private:
 
 }
 
-std::unique_ptr<Backend> openSDLWindow(const WindowSettings& settings, std::string& failure)
+Backend* pelorinOpenWindow(const WindowSettings& settings, std::string& failure)
 {
     auto window = std::make_unique<SDLBackend>();
     if (!window->open(settings, failure))
         return nullptr;
-    return window;
+    return window.release();
 }
 
 }

@@ -1,21 +1,14 @@
 #pragma once
 // A desktop window: SDL2 shows the composed screen and turns the mouse and
-// touchscreen into touches.
+// touchscreen into touches. It is built as a module of its own (see
+// backend/WindowModule.h), so that a headless run never loads SDL.
 
-#include "backend/Backend.h"
-
-#include <memory>
-#include <string>
+#include "backend/WindowModule.h"
 
 namespace backend {
 
-struct WindowSettings {
-    std::string title;
-    int width = 0;    // points
-    int height = 0;
-};
-
-// The window, or none with the reason in `failure`.
-std::unique_ptr<Backend> openSDLWindow(const WindowSettings& settings, std::string& failure);
+// The module's entry point: the window, or none with the reason in `failure`.
+// The caller owns the backend it yields.
+extern "C" Backend* pelorinOpenWindow(const WindowSettings& settings, std::string& failure);
 
 }

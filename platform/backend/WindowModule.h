@@ -1,0 +1,27 @@
+#pragma once
+// The desktop window lives in a module of its own, loaded only when a run
+// asks for a window: SDL and the many libraries it brings stay out of headless
+// runs, and out of the way of the OpenGL driver's symbol lookups.
+
+#include "backend/Backend.h"
+
+#include <memory>
+#include <string>
+
+namespace backend {
+
+struct WindowSettings {
+    std::string title;
+    int width = 0;    // points
+    int height = 0;
+};
+
+// The module's file name; it sits beside the program.
+inline constexpr const char* windowModuleName = "pelorin-window.so";
+
+// Loads the module from the folder and opens the window, or yields none with
+// the reason in `failure`.
+std::unique_ptr<Backend> openWindow(const std::string& moduleFolder, const WindowSettings& settings,
+                                    std::string& failure);
+
+}
