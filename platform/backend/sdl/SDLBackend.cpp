@@ -137,6 +137,14 @@ private:
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 show();
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                altHeld_ = (SDL_GetModState() & KMOD_ALT) != 0;
+            return false;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // The modifiers as of this key, in the order of the events: SDL's
+            // own state may already be ahead, at the last event it has read.
+            altHeld_ = (event.key.keysym.mod & KMOD_ALT) != 0;
             return false;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -163,8 +171,7 @@ private:
         const float x = static_cast<float>(button.x);
         const float y = static_cast<float>(button.y);
         if (button.type == SDL_MOUSEBUTTONDOWN) {
-            const bool pinch = (SDL_GetModState() & KMOD_ALT) != 0;
-            std::optional<TouchInput> input = mouse_->press(x, y, pinch);
+            std::optional<TouchInput> input = mouse_->press(x, y, altHeld_);
             // The drag goes on, and ends, outside the window too.
             if (input)
                 SDL_CaptureMouse(SDL_TRUE);
@@ -223,6 +230,7 @@ private:
     EventHandler* handler_ = nullptr;
     bool initialised_ = false;
     bool shown_ = false;
+    bool altHeld_ = false;   // Alt, as of the last event handled
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
