@@ -18,7 +18,6 @@ public:
     std::size_t count() const { return objects_.size(); }
     // An index past the end is a programming error in the caller.
     T* objectAtIndex(std::size_t index) const { return objects_.at(index); }
-    T* lastObject() const { return objects_.empty() ? nullptr : objects_.back().get(); }
 
     auto begin() const { return objects_.begin(); }
     auto end() const { return objects_.end(); }

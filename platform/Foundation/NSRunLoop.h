@@ -14,7 +14,6 @@
 class NSRunLoop : public NSObject {
 public:
     static NSRunLoop* mainRunLoop();
-    static NSRunLoop* currentRunLoop() { return mainRunLoop(); }
 
     void addTimer(Ref<NSTimer> timer);
     // Runs until stop().

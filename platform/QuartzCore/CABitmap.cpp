@@ -14,11 +14,3 @@ void CABitmap::resize(int width, int height, Format format)
     format_ = format;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
 }
-
-void CABitmap::clear()
-{
-    hostImage_.reset();
-    width_ = height_ = 0;
-    pixels_.clear();
-    pixels_.shrink_to_fit();
-}

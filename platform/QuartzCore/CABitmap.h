@@ -15,7 +15,6 @@ public:
     // Keeps the storage when the layout does not change, so that a layer
     // presented every frame reuses one buffer.
     void resize(int width, int height, Format format);
-    void clear();
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -70,7 +70,6 @@ void CALayer::display()
     if (contents_.empty())
         return;
     std::fill(contents_.data(), contents_.data() + contents_.stride() * contents_.height(), 0);
-    contents_.hostImage().reset();
     Ref<CGContext> context = CGContext::contextOver(contents_);
     if (context)
         delegate_->drawLayer(this, context);

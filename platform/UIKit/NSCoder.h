@@ -11,7 +11,6 @@ class NSCoder : public NSObject {
 public:
     virtual bool containsValueForKey(const std::string& key) const = 0;
     virtual bool decodeBoolForKey(const std::string& key) const = 0;
-    virtual double decodeDoubleForKey(const std::string& key) const = 0;
     virtual Ref<NSString> decodeStringForKey(const std::string& key) const = 0;
     virtual CGRect decodeCGRectForKey(const std::string& key) const = 0;
 

@@ -27,8 +27,6 @@ public:
     void quitRequested() override;
     void captureRequested(const std::string& path) override;
 
-    const CARenderer& renderer() const { return renderer_; }
-
 private:
     UIApplication* application_;
     backend::Backend& host_;

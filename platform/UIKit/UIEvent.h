@@ -8,7 +8,6 @@
 class UIEvent : public NSObject {
 public:
     UITouchSet* allTouches() const { return allTouches_; }
-    Ref<UITouchSet> touchesForView(const UIView* view) const;
     double timestamp() const { return timestamp_; }
 
 protected:

@@ -36,10 +36,6 @@ public:
     {
         return entry_.contains(key) && entry_[key].get<bool>();
     }
-    double decodeDoubleForKey(const std::string& key) const override
-    {
-        return entry_.contains(key) ? entry_[key].get<double>() : 0.0;
-    }
     Ref<NSString> decodeStringForKey(const std::string& key) const override
     {
         return entry_.contains(key) ? NSString::stringWithUTF8String(entry_[key].get<std::string>()) : nullptr;

@@ -1,6 +1,5 @@
 #include "UIKit/UITouch.h"
 
-#include "UIKit/UIEvent.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
@@ -18,14 +17,4 @@ CGPoint UITouch::previousLocationInView(const UIView* view) const
     if (!view)
         return previousLocationInWindow_;
     return view->convertPointFromView(previousLocationInWindow_, nullptr);
-}
-
-Ref<UITouchSet> UIEvent::touchesForView(const UIView* view) const
-{
-    std::vector<Ref<UITouch>> touches;
-    if (allTouches_)
-        for (const Ref<UITouch>& touch : *allTouches_)
-            if (touch->view() == view)
-                touches.push_back(touch);
-    return UITouchSet::setWithObjects(touches);
 }

@@ -182,13 +182,6 @@ CGPoint UIView::originInWindow() const
     return origin;
 }
 
-CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const
-{
-    const CGPoint from = originInWindow();
-    const CGPoint to = view ? view->originInWindow() : CGPointMake(0, 0);
-    return CGPointMake(point.x + from.x - to.x, point.y + from.y - to.y);
-}
-
 CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const
 {
     const CGPoint from = view ? view->originInWindow() : CGPointMake(0, 0);

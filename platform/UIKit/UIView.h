@@ -56,7 +56,6 @@ public:
     // Touches: the deepest visible, interactive view that contains the point.
     virtual UIView* hitTest(CGPoint point);
     bool pointInside(CGPoint point) const;
-    CGPoint convertPointToView(CGPoint point, const UIView* view) const;
     CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
 
     // A controller's view passes what it does not handle to the controller.

@@ -17,7 +17,6 @@ public:
 
     bool containsValueForKey(const std::string& key) const override { return key == "frame"; }
     bool decodeBoolForKey(const std::string&) const override { return false; }
-    double decodeDoubleForKey(const std::string&) const override { return 0.0; }
     Ref<NSString> decodeStringForKey(const std::string&) const override { return nullptr; }
     CGRect decodeCGRectForKey(const std::string& key) const override { return key == "frame" ? frame_ : CGRectZero; }
 
