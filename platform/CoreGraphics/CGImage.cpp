@@ -1,0 +1,77 @@
+#include "CoreGraphics/CGImage.h"
+
+#include <limits>
+#include <new>
+
+CGPixelBuffer CGPixelBuffer::allocate(std::size_t size)
+{
+    CGPixelBuffer buffer;
+    if (size == 0)
+        return buffer;
+    buffer.bytes_.reset(new (std::nothrow) std::uint8_t[size]);
+    if (buffer.bytes_)
+        buffer.size_ = size;
+    return buffer;
+}
+
+namespace {
+
+bool isKnownLayout(const CGImageLayout& layout)
+{
+    if (layout.bitsPerComponent != 8 || !layout.colorSpace)
+        return false;
+    const CGImageAlphaInfo alpha = static_cast<CGImageAlphaInfo>(layout.bitmapInfo & kCGBitmapAlphaInfoMask);
+    const CGBitmapInfo byteOrder = layout.bitmapInfo & kCGBitmapByteOrderMask;
+    if (byteOrder != kCGBitmapByteOrderDefault && byteOrder != kCGBitmapByteOrder32Little &&
+        byteOrder != kCGBitmapByteOrder32Big)
+        return false;
+    if ((layout.bitmapInfo & ~(kCGBitmapAlphaInfoMask | kCGBitmapByteOrderMask)) != 0)
+        return false;
+    switch (layout.colorSpace->model()) {
+    case kCGColorSpaceModelRGB:
+        return layout.bitsPerPixel == 32 && alpha != kCGImageAlphaNone && alpha <= kCGImageAlphaNoneSkipFirst;
+    case kCGColorSpaceModelMonochrome:
+        if (byteOrder != kCGBitmapByteOrderDefault)
+            return false;
+        return (layout.bitsPerPixel == 8 && alpha == kCGImageAlphaNone) ||
+               (layout.bitsPerPixel == 16 && (alpha == kCGImageAlphaLast || alpha == kCGImageAlphaPremultipliedLast));
+    case kCGColorSpaceModelIndexed: {
+        CGColorSpace* base = layout.colorSpace->baseColorSpace();
+        return base && base->model() == kCGColorSpaceModelRGB && byteOrder == kCGBitmapByteOrderDefault &&
+               layout.bitsPerPixel == 8 && alpha == kCGImageAlphaNone;
+    }
+    default:
+        return false;
+    }
+}
+
+}
+
+bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)
+{
+    if (!NSObject::init() || layout.width == 0 || layout.height == 0 || !isKnownLayout(layout))
+        return false;
+    const std::size_t bytesPerPixel = layout.bitsPerPixel / 8;
+    if (layout.width > std::numeric_limits<std::size_t>::max() / bytesPerPixel ||
+        layout.bytesPerRow < layout.width * bytesPerPixel)
+        return false;
+    if (layout.height > std::numeric_limits<std::size_t>::max() / layout.bytesPerRow ||
+        pixels.size() < layout.height * layout.bytesPerRow)
+        return false;
+    layout_ = std::move(layout);
+    pixels_ = std::move(pixels);
+    return true;
+}
+
+std::size_t CGImageGetWidth(CGImageRef image) { return image ? image->layout().width : 0; }
+std::size_t CGImageGetHeight(CGImageRef image) { return image ? image->layout().height : 0; }
+std::size_t CGImageGetBitsPerComponent(CGImageRef image) { return image ? image->layout().bitsPerComponent : 0; }
+std::size_t CGImageGetBitsPerPixel(CGImageRef image) { return image ? image->layout().bitsPerPixel : 0; }
+std::size_t CGImageGetBytesPerRow(CGImageRef image) { return image ? image->layout().bytesPerRow : 0; }
+CGColorSpaceRef CGImageGetColorSpace(CGImageRef image) { return image ? image->layout().colorSpace.get() : nullptr; }
+CGBitmapInfo CGImageGetBitmapInfo(CGImageRef image) { return image ? image->layout().bitmapInfo : 0; }
+CGImageAlphaInfo CGImageGetAlphaInfo(CGImageRef image)
+{
+    return image ? static_cast<CGImageAlphaInfo>(image->layout().bitmapInfo & kCGBitmapAlphaInfoMask)
+                 : kCGImageAlphaNone;
+}

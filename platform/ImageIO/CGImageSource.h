@@ -1,0 +1,81 @@
+#pragma once
+// Image sources: a photo in a file or in memory, whose size and orientation
+// can be read without decoding its pixels, decoded whole or to a thumbnail.
+//
+// The format is told by the bytes, not by the file's name: JPEG, PNG, WebP,
+// HEIF/HEIC, GIF (its first frame). Every image handed out stands upright:
+// the orientation the file records (EXIF, or HEIF's own transforms) is
+// already applied, and width and height are the upright ones.
+//
+// Nothing here trusts a header: an image past maxPixels is refused before
+// any pixel buffer exists, and every size is formed in 64 bits. A file that
+// breaks off part-way yields what was decoded, with the rest of its rows
+// transparent black, and says so in `warning`.
+//
+// Thread safety: sources share nothing. One source is used by one thread at
+// a time; different sources may be used on different threads at once. An
+// image made on one thread may be handed to another (through a queue that
+// synchronises), as long as only one thread holds references at a time.
+
+#include "CoreGraphics/CGImage.h"
+#include "Foundation/NSObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NSData;
+
+namespace imageio {
+
+// The largest image decoded, in pixels: 2^28 (a 16384 x 16384 photo).
+constexpr std::uint64_t maxPixels = std::uint64_t{1} << 28;
+
+enum class Format { unknown, jpeg, png, webp, heif, gif };
+const char* nameOf(Format format);
+
+// EXIF orientation, 1 to 8: 1 is upright; 6 needs a quarter turn clockwise.
+using Orientation = int;
+
+struct Properties {
+    Format format = Format::unknown;
+    std::size_t width = 0;    // upright
+    std::size_t height = 0;   // upright
+    Orientation orientation = 1;
+    bool hasAlpha = false;
+};
+
+}
+
+class CGImageSource : public NSObject {
+public:
+    bool initWithFile(const std::string& path);
+    bool initWithData(NSData* data);
+
+    // Reads the header (no pixels). False with the reason when the bytes are
+    // not an image this source knows, or are broken, or too large.
+    bool properties(imageio::Properties& properties, std::string& failure);
+    // The whole image, upright; none with the reason.
+    Ref<CGImage> createImage(std::string& failure, std::string* warning = nullptr);
+    // The image scaled down, aspect kept, so that neither side passes
+    // maxPixelSize (never scaled up), upright. Cheap where the format allows:
+    // an embedded EXIF thumbnail that is large enough, or scaled decoding.
+    Ref<CGImage> createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning = nullptr);
+
+    const std::string& path() const { return path_; }
+
+protected:
+    ~CGImageSource() override;
+
+private:
+    struct Bytes;
+    std::string path_;
+    std::shared_ptr<const Bytes> bytes_;
+};
+
+using CGImageSourceRef = CGImageSource*;
+
+Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path);
+Ref<CGImageSource> CGImageSourceCreateWithData(NSData* data);
