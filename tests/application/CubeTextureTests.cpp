@@ -2,6 +2,9 @@
 #include "EGLViewProbe.h"
 #include "HeadlessHost.h"
 #include "TestImage.h"
+#include "platform/ImageEncoders.h"
+
+#include "Foundation/NSData.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -241,43 +245,130 @@ TEST_F(CubeTexture, EachPhotoReplacesTheLastAndOneTextureRemains)
     EXPECT_EQ(readTexture(view->textureID).width, 8);
 }
 
+struct Face {
+    const char* name;
+    int firstVertex;
+    CGPoint rotation;   // that turns the face to the viewer
+};
+
+const Face faces[] = {{"front", 0, {0, 0}},   {"back", 4, {180, 0}}, {"left", 8, {90, 0}},
+                      {"right", 12, {-90, 0}}, {"top", 16, {0, 90}},  {"bottom", 20, {0, -90}}};
+constexpr float faceZoom = 1.5f;
+
+// What the face shows at (s, t) of its texture: the point found from the
+// face's strip, whose vertices carry s, t = (0, 0), (1, 0), (0, 1), (1, 1)
+// in order, projected to the screen and read back from the presented frame.
+RGB shownAt(EGLViewProbe& view, const Face& face, double s, double t)
+{
+    const GLfloat* v = EGLView::vertices + face.firstVertex * 5;
+    const auto position = [&](int i) { return std::array<double, 3>{v[i * 5 + 2], v[i * 5 + 3], v[i * 5 + 4]}; };
+    const std::array<double, 3> origin = position(0), alongS = position(1), alongT = position(2);
+    std::array<double, 3> point{};
+    for (int k = 0; k < 3; ++k)
+        point[k] = origin[k] + s * (alongS[k] - origin[k]) + t * (alongT[k] - origin[k]);
+    const Point2 onScreen = projectedOnScreen(face.rotation, faceZoom, point);
+    const CGImage* frame = view.layer()->contents();
+    const std::uint8_t* pixel = frame->row(static_cast<std::size_t>(onScreen.y)) + static_cast<std::size_t>(onScreen.x) * 4;
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+void showFace(EGLViewProbe& view, const Face& face)
+{
+    view.currentSpinRotation = face.rotation;
+    view.setZoomFactor(faceZoom);
+    view.renderEAGL();
+}
+
 // Each face shows the photo where its vertices' s and t put it: column 0 of
-// the photo at s = 0, row 0 at t = 0. The point of the face at (s, t) is
-// found from the face's strip, projected to the screen, and read back from
-// the presented frame.
+// the photo at s = 0, row 0 at t = 0.
 TEST_F(CubeTexture, TheQuadrantsLandWhereEachFacesCoordinatesPutThem)
 {
     view->setCubeTexture(quadrantPhoto(64, 64));
-    struct Face {
-        const char* name;
-        int firstVertex;
-        CGPoint rotation;   // that turns the face to the viewer
-    };
-    const Face faces[] = {{"front", 0, {0, 0}},   {"back", 4, {180, 0}}, {"left", 8, {90, 0}},
-                          {"right", 12, {-90, 0}}, {"top", 16, {0, 90}},  {"bottom", 20, {0, -90}}};
-    const float zoom = 1.5f;
     for (const Face& face : faces) {
         SCOPED_TRACE(face.name);
-        view->currentSpinRotation = face.rotation;
-        view->setZoomFactor(zoom);
-        view->renderEAGL();
-        const CGImage* frame = view->layer()->contents();
-        ASSERT_TRUE(frame);
+        showFace(*view, face);
+        for (double t : {0.25, 0.75})
+            for (double s : {0.25, 0.75})
+                EXPECT_EQ(shownAt(*view, face, s, t), quadrants[(t > 0.5 ? 2 : 0) + (s > 0.5 ? 1 : 0)])
+                    << "s " << s << ", t " << t;
+    }
+}
 
-        // The strip's vertices carry s, t = (0, 0), (1, 0), (0, 1), (1, 1) in order.
-        const GLfloat* v = EGLView::vertices + face.firstVertex * 5;
-        const auto position = [&](int i) { return std::array<double, 3>{v[i * 5 + 2], v[i * 5 + 3], v[i * 5 + 4]}; };
-        const std::array<double, 3> origin = position(0), alongS = position(1), alongT = position(2);
+// A photo file of each format, through UIImage, upright on the cube's front
+// face: red, green over blue, white. JPEG records how the camera was held;
+// each of its orientations stores the pixels turned or mirrored.
+struct PhotoFile {
+    std::string name;
+    Bytes bytes;
+    int tolerance;   // of a lossy format
+};
+
+constexpr std::size_t photoWidth = 64, photoHeight = 32;
+const Colour red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+const Quadrants upright{red, green, blue, white};
+
+std::vector<PhotoFile> photoFiles()
+{
+    const Bytes rgb = quadrantPixels(photoWidth, photoHeight, upright, 3);
+    const Bytes rgba = quadrantPixels(photoWidth, photoHeight, upright, 4);
+    const std::vector<std::array<std::uint8_t, 3>> palette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    const Bytes indices = quadrantPixels(photoWidth, photoHeight, Quadrants{{0}, {1}, {2}, {3}}, 1);
+    JPEGOptions progressive;
+    progressive.progressive = true;
+    PNGOptions interlaced;
+    interlaced.colorType = 6;
+    interlaced.bitDepth = 16;
+    interlaced.interlaced = true;
+    PNGOptions indexed;
+    indexed.colorType = 3;
+    indexed.palette = palette;
+    GIFFrame frame;
+    frame.width = int(photoWidth);
+    frame.height = int(photoHeight);
+    frame.indices = indices;
+    std::vector<PhotoFile> files{
+        {"JPEG", encodeJPEG(photoWidth, photoHeight, rgb), 24},
+        {"progressive JPEG", encodeJPEG(photoWidth, photoHeight, rgb, progressive), 24},
+        {"16-bit interlaced PNG", encodePNG(photoWidth, photoHeight, rgba, interlaced), 0},
+        {"palette PNG", encodePNG(photoWidth, photoHeight, indices, indexed), 0},
+        {"WebP", encodeWebP(photoWidth, photoHeight, rgba, false), 24},
+        {"GIF", encodeGIF(int(photoWidth), int(photoHeight), palette, {frame}), 0},
+        {"HEIC", encodeHEIC(photoWidth, photoHeight, rgb, false), 24},
+    };
+    // How a photo turned by each orientation is stored.
+    const Quadrants stored[8] = {{red, green, blue, white}, {green, red, white, blue}, {white, blue, green, red},
+                                 {blue, white, red, green}, {red, blue, green, white}, {green, white, red, blue},
+                                 {white, green, blue, red}, {blue, red, white, green}};
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        const bool sideways = orientation >= 5;
+        const std::size_t width = sideways ? photoHeight : photoWidth, height = sideways ? photoWidth : photoHeight;
+        JPEGOptions options;
+        options.app1 = exifBlock(orientation);
+        files.push_back({"JPEG in orientation " + std::to_string(orientation),
+                         encodeJPEG(width, height, quadrantPixels(width, height, stored[orientation - 1], 3), options),
+                         24});
+    }
+    return files;
+}
+
+TEST_F(CubeTexture, APhotoOfEachFormatShowsUpright)
+{
+    for (const PhotoFile& file : photoFiles()) {
+        SCOPED_TRACE(file.name);
+        if (file.bytes.empty() && file.name == "HEIC")
+            continue;   // libheif without an HEVC encoder here
+        Ref<UIImage> photo = UIImage::imageWithData(NSData::dataWithBytes(file.bytes.data(), file.bytes.size()));
+        ASSERT_TRUE(photo);
+        view->setCubeTexture(photo);
+        showFace(*view, faces[0]);
         for (double t : {0.25, 0.75})
             for (double s : {0.25, 0.75}) {
-                std::array<double, 3> point{};
-                for (int k = 0; k < 3; ++k)
-                    point[k] = origin[k] + s * (alongS[k] - origin[k]) + t * (alongT[k] - origin[k]);
-                const Point2 onScreen = projectedOnScreen(face.rotation, zoom, point);
-                const std::uint8_t* pixel =
-                    frame->row(static_cast<std::size_t>(onScreen.y)) + static_cast<std::size_t>(onScreen.x) * 4;
-                const RGB expected = quadrants[(t > 0.5 ? 2 : 0) + (s > 0.5 ? 1 : 0)];
-                EXPECT_EQ((RGB{pixel[0], pixel[1], pixel[2]}), expected) << "s " << s << ", t " << t;
+                const Colour& expected = upright.at(s > 0.5 ? photoWidth - 1 : 0, t > 0.5 ? photoHeight - 1 : 0,
+                                                    photoWidth, photoHeight);
+                const RGB shown = shownAt(*view, faces[0], s, t);
+                EXPECT_NEAR(shown.r, expected[0], file.tolerance) << "s " << s << ", t " << t;
+                EXPECT_NEAR(shown.g, expected[1], file.tolerance) << "s " << s << ", t " << t;
+                EXPECT_NEAR(shown.b, expected[2], file.tolerance) << "s " << s << ", t " << t;
             }
     }
 }
