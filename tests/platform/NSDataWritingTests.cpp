@@ -1,14 +1,13 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSString.h"
 
+#include "FileSizeLimit.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,14 +16,6 @@ namespace {
 Ref<NSData> dataOf(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
 NSString* pathString(const std::string& path) { return NSString::literal(path); }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class DataWriting : public testing::TestWithParam<bool> {
 protected:
@@ -40,7 +31,7 @@ TEST_P(DataWriting, ReplacesTheFileWithExactlyTheBytesAndLeavesNothingElse)
         << failure;
     ASSERT_TRUE(dataOf("second")->writeToFile(pathString(path), atomically(), &failure)) << failure;
     EXPECT_EQ(readFile(path), "second");
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"SavedImage"});
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"SavedImage"});
 }
 
 TEST_P(DataWriting, ANewFileGetsTheUsualPermissionsAnExistingOneKeepsItsOwn)
@@ -75,33 +66,12 @@ TEST_P(DataWriting, FailsWithTheReasonAndWritesNothingWhereItCannot)
         EXPECT_EQ(failure, c.reason) << c.path;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("a folder")));
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a folder"});
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"a folder"});
 }
 
 INSTANTIATE_TEST_SUITE_P(, DataWriting, testing::Bool(),
                          [](const auto& info) { return info.param ? "Atomically" : "Straight"; });
 
-// A limit on file size: the write stops part way, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(AtomicDataWriting, AWriteCutShortKeepsTheEarlierFileWhole)
 {
@@ -117,7 +87,7 @@ TEST(AtomicDataWriting, AWriteCutShortKeepsTheEarlierFileWhole)
     EXPECT_FALSE(written);
     EXPECT_EQ(failure, "File too large");
     EXPECT_EQ(readFile(path), "the photo saved before");
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"SavedImage"});
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"SavedImage"});
 }
 
 TEST(AtomicDataWriting, AFolderWithoutWritePermissionKeepsTheEarlierFileWhole)
@@ -140,7 +110,7 @@ TEST(AtomicDataWriting, AFolderWithoutWritePermissionKeepsTheEarlierFileWhole)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), "the photo saved before");
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"SavedImage"});
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"SavedImage"});
     chmod(folder.c_str(), 0755);
 }
 
