@@ -132,6 +132,8 @@ public:
             clock_.sleepUntil(*deadline);
     }
 
+    bool wantsEveryScreen() const override { return true; }
+
     void present(const ScreenImage& screen) override
     {
         if (lost_ || screen.width != width_ || screen.height != height_)
