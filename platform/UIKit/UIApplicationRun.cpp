@@ -18,11 +18,18 @@ UIApplicationRun::~UIApplicationRun()
 
 void UIApplicationRun::displayPass()
 {
+    display(host_.wantsEveryScreen());
+}
+
+void UIApplicationRun::display(bool drawing)
+{
     UIWindow* window = application_->keyWindow();
-    if (window) {
+    if (window)
         window->layoutIfNeeded();
+    if (!drawing)
+        return;
+    if (window)
         window->displayIfNeeded();
-    }
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
@@ -34,7 +41,7 @@ void UIApplicationRun::displayPass()
 
 bool UIApplicationRun::capture(const std::string& path, std::string& failure)
 {
-    displayPass();
+    display(true);
     return renderer_.writePNG(path, failure);
 }
 

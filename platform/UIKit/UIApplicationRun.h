@@ -15,8 +15,9 @@ public:
     UIApplicationRun(UIApplication* application, backend::Backend& host);
     ~UIApplicationRun() override;
 
-    // Lays out and draws what needs it, then composes and shows the screen
-    // when anything on it changed.
+    // Lays out what needs it; for a host that looks at every screen, also
+    // draws what needs it, then composes and shows the screen when anything
+    // on it changed.
     void displayPass();
     bool capture(const std::string& path, std::string& failure);
     // A capture could not be written, or the host failed.
@@ -33,6 +34,9 @@ public:
     void captureRequested(const std::string& path) override;
 
 private:
+    // Lays out, and draws and composes if asked to.
+    void display(bool drawing);
+
     UIApplication* application_;
     backend::Backend& host_;
     CARenderer renderer_;

@@ -73,6 +73,10 @@ public:
     // Hands the input that arrives to the handler until the deadline, returning
     // early once something was handed over. No deadline: until input arrives.
     virtual void waitForEvents(std::optional<Nanoseconds> deadline) = 0;
+    // Whether the host looks at every screen: a window shows each one. A host
+    // that does not gets a screen composed only when a capture asks for one,
+    // and the views are drawn only then.
+    virtual bool wantsEveryScreen() const = 0;
     // Shows the composed screen (or keeps it, where there is no window).
     virtual void present(const ScreenImage& screen) = 0;
 };

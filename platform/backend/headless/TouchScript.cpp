@@ -23,7 +23,12 @@ struct Refusal {
 
 std::string quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    // Built up in place: GCC 12 warns, wrongly, of overlapping copies in the
+    // concatenation of literals around a string at -O3.
+    std::string text(1, '\'');
+    text += word;
+    text += '\'';
+    return text;
 }
 
 // The words of a line, without its comment.
