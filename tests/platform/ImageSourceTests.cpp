@@ -282,6 +282,14 @@ TEST(ImageSource, ThumbnailsAverageWhatTheyShrink)
         for (std::size_t x = 0; x < 32; x += 5)
             EXPECT_NEAR(pixelAt(thumbnail, x, y)[0], 128, 1) << x << ", " << y;
     expectQuadrants(decodeThumbnail(png(PNG_COLOR_TYPE_RGBA, translucent, 4), 20), translucentDecoded, 2);
+    // A progressive JPEG shrunk by 8 or more is made from its first scans alone:
+    // as many as it takes to hold the averages of every component.
+    for (bool greyFirst : {false, true}) {
+        JPEGOptions options = jpegOptions(3, true);
+        options.greyAveragesFirst = greyFirst;
+        const Bytes progressive = encodeJPEG(512, 256, quadrantPixels(512, 256, colours, 3), options);
+        expectQuadrants(decodeThumbnail(progressive, 64), colours, 12);
+    }
 }
 
 TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
