@@ -11,6 +11,7 @@
 #include "backend/headless/HeadlessBackend.h"
 #include "backend/WindowModule.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,8 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std:
     }
     const CGRect screen = UIScreen::mainScreen()->bounds();
     return backend::openWindow(NSBundle::mainBundle()->bundlePath(),
-                               {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)},
+                               {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height),
+                                options.windowScale},
                                failure);
 }
 
@@ -55,6 +57,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         backend::reportError(failure);
         backend::reportError(LaunchOptions::usage());
         return exitUsage;
+    }
+    if (options->showHelp || options->showVersion) {
+        const std::string text = options->showHelp ? LaunchOptions::help() : LaunchOptions::version() + "\n";
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     if (principalClassName && !principalClassName->isEqualToString(NSString::literal("UIApplication"))) {
         backend::reportError("no application class " + principalClassName->UTF8String());
@@ -108,7 +114,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         runLoop->run();
     run.forgetTouches();
 
-    int status = run.captureFailed() ? exitFailure : 0;
+    int status = run.failed() ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
         backend::reportError("cannot write " + options->capturePath + ": " + failure);
         status = exitFailure;

@@ -18,11 +18,18 @@ UIApplicationRun::~UIApplicationRun()
 
 void UIApplicationRun::displayPass()
 {
+    display(host_.wantsEveryScreen());
+}
+
+void UIApplicationRun::display(bool drawing)
+{
     UIWindow* window = application_->keyWindow();
-    if (window) {
+    if (window)
         window->layoutIfNeeded();
+    if (!drawing)
+        return;
+    if (window)
         window->displayIfNeeded();
-    }
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
@@ -34,7 +41,7 @@ void UIApplicationRun::displayPass()
 
 bool UIApplicationRun::capture(const std::string& path, std::string& failure)
 {
-    displayPass();
+    display(true);
     return renderer_.writePNG(path, failure);
 }
 
@@ -43,8 +50,35 @@ void UIApplicationRun::touchInput(const backend::TouchInput& input)
     touchTracker_.touchInput(input);
 }
 
+void UIApplicationRun::wheelInput(const backend::WheelInput& input)
+{
+    const CGPoint location = CGPointMake(input.x, input.y);
+    UIWindow* window = application_->keyWindow();
+    // A pinch under way keeps the wheel until its fingers lift.
+    if (window && !wheelPinch_.isDown())
+        for (UIView* view = window->hitTest(window->convertPointFromView(location, nullptr)); view;
+             view = view->superview())
+            if (view->scrollWheel(view->convertPointFromView(location, nullptr), input.notches))
+                return;
+    wheelPinch_.turn(input.notches);
+}
+
+void UIApplicationRun::forgetTouches()
+{
+    wheelPinch_.forget();
+    touchTracker_.forgetTouches();
+}
+
 void UIApplicationRun::quitRequested()
 {
+    NSRunLoop::mainRunLoop()->stop();
+}
+
+void UIApplicationRun::hostFailed(const std::string& reason)
+{
+    if (!hostFailed_)
+        backend::reportError(reason);
+    hostFailed_ = true;
     NSRunLoop::mainRunLoop()->stop();
 }
 

@@ -5,6 +5,7 @@
 #include "QuartzCore/CARenderer.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UITouchTracker.h"
+#include "UIKit/UIWheelPinch.h"
 #include "backend/Backend.h"
 
 #include <string>
@@ -14,24 +15,34 @@ public:
     UIApplicationRun(UIApplication* application, backend::Backend& host);
     ~UIApplicationRun() override;
 
-    // Lays out and draws what needs it, then composes and shows the screen
-    // when anything on it changed.
+    // Lays out what needs it; for a host that looks at every screen, also
+    // draws what needs it, then composes and shows the screen when anything
+    // on it changed.
     void displayPass();
     bool capture(const std::string& path, std::string& failure);
-    bool captureFailed() const { return captureFailed_; }
+    // A capture could not be written, or the host failed.
+    bool failed() const { return captureFailed_ || hostFailed_; }
 
     void touchInput(const backend::TouchInput& input) override;
+    // The view under the pointer scrolls if it can; otherwise the turn pinches.
+    void wheelInput(const backend::WheelInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
     // go with the rest of the interface.
-    void forgetTouches() { touchTracker_.forgetTouches(); }
+    void forgetTouches();
     void quitRequested() override;
+    void hostFailed(const std::string& reason) override;
     void captureRequested(const std::string& path) override;
 
 private:
+    // Lays out, and draws and composes if asked to.
+    void display(bool drawing);
+
     UIApplication* application_;
     backend::Backend& host_;
     CARenderer renderer_;
     UITouchTracker touchTracker_;
+    UIWheelPinch wheelPinch_{touchTracker_};
     std::uint64_t composedGeneration_ = 0;
     bool captureFailed_ = false;
+    bool hostFailed_ = false;
 };
