@@ -5,7 +5,8 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: pelorin [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE]";
+    return "usage: pelorin [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE]"
+           " [--record FILE.webp|FILE.png]";
 }
 
 std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments, std::string& failure)
@@ -43,6 +44,11 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!path)
                 return std::nullopt;
             options.scriptPath = *path;
+        } else if (option == "--record") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            options.recordPath = *path;
         } else {
             failure = "unknown option '" + option + "'";
             return std::nullopt;

@@ -6,8 +6,12 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UITouchTracker.h"
 #include "backend/Backend.h"
+#include "backend/ScreenObserver.h"
+#include "backend/recording/ScreenRecording.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class UIApplicationRun final : public backend::EventHandler {
 public:
@@ -15,10 +19,22 @@ public:
     ~UIApplicationRun() override;
 
     // Lays out and draws what needs it, then composes and shows the screen
-    // when anything on it changed.
+    // when anything on it changed, and tells the screen's observers.
     void displayPass();
     bool capture(const std::string& path, std::string& failure);
-    bool captureFailed() const { return captureFailed_; }
+    // A capture or a recording that a script asked for could not be written.
+    bool outputFailed() const { return outputFailed_; }
+
+    // Each is told of every screen shown until it is removed.
+    void addScreenObserver(backend::ScreenObserver* observer);
+    void removeScreenObserver(backend::ScreenObserver* observer);
+
+    // Records the screen into `path` from now until the end of the run;
+    // false with the reason in `failure`.
+    bool startRecording(const std::string& path, std::string& failure);
+    // Ends every recording at the run's time now and writes each file;
+    // false when one could not be written (each reported on its own line).
+    bool finishRecordings();
 
     void touchInput(const backend::TouchInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
@@ -26,12 +42,20 @@ public:
     void forgetTouches() { touchTracker_.forgetTouches(); }
     void quitRequested() override;
     void captureRequested(const std::string& path) override;
+    void recordingStartRequested(const std::string& path) override;
+    void recordingStopRequested() override;
 
 private:
+    std::unique_ptr<backend::ScreenRecording> begin(const std::string& path, std::string& failure);
+    bool finish(std::unique_ptr<backend::ScreenRecording> recording);
+
     UIApplication* application_;
     backend::Backend& host_;
     CARenderer renderer_;
     UITouchTracker touchTracker_;
     std::uint64_t composedGeneration_ = 0;
-    bool captureFailed_ = false;
+    bool outputFailed_ = false;
+    std::vector<backend::ScreenObserver*> screenObservers_;
+    std::unique_ptr<backend::ScreenRecording> runRecording_;      // for the whole run
+    std::unique_ptr<backend::ScreenRecording> scriptRecording_;   // between a script's start and stop
 };

@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, TouchScriptRefusal,
     testing::Values(
         BrokenScript{"UnknownVerb", "# start\n0 jump a 1 2", 2,
-                     "unknown event 'jump': expected down, move, up, capture or quit"},
+                     "unknown event 'jump': expected down, move, up, capture, record or quit"},
         BrokenScript{"NoTime", "down a 1 2", 1, "'down' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"TimeOnly", "0.5  # and then?", 1,
-                     "an event follows the time: down, move, up, capture or quit"},
+                     "an event follows the time: down, move, up, capture, record or quit"},
         BrokenScript{"TimeNotFinite", "inf quit", 1,
                      "'inf' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"NegativeTime", "-1 quit", 1, "time -1 is negative"},
@@ -156,6 +156,8 @@ public:
     }
     void quitRequested() override { record("quit"); }
     void captureRequested(const std::string& path) override { record("capture " + path); }
+    void recordingStartRequested(const std::string& path) override { record("record start " + path); }
+    void recordingStopRequested() override { record("record stop"); }
 
     std::vector<std::pair<Nanoseconds, std::string>> received;
 

@@ -51,10 +51,22 @@ void HeadlessBackend::deliver(const ScriptEvent& event)
 {
     if (!handler_)
         return;
-    if (event.kind == ScriptEvent::Kind::capture)
+    switch (event.kind) {
+    case ScriptEvent::Kind::capture:
         handler_->captureRequested(event.path);
-    else
+        break;
+    case ScriptEvent::Kind::recordStart:
+        handler_->recordingStartRequested(event.path);
+        break;
+    case ScriptEvent::Kind::recordStop:
+        handler_->recordingStopRequested();
+        break;
+    case ScriptEvent::Kind::touch:
         handler_->touchInput(event.touches);
+        break;
+    case ScriptEvent::Kind::quit:
+        break;
+    }
 }
 
 void HeadlessBackend::requestQuit()

@@ -5,6 +5,8 @@
 //   <time> move <id> <x> <y> [...]                fingers move together
 //   <time> up <id> <x> <y> [...]                  fingers lift together
 //   <time> capture <file.png>                     the screen as a PNG file
+//   <time> record start <file.webp|file.png>      record the screen from now on
+//   <time> record stop                            end that recording
 //   <time> quit                                   the end of the run
 //
 // Times are seconds since launch and never go back; an id is any word that
@@ -22,11 +24,11 @@
 namespace backend {
 
 struct ScriptEvent {
-    enum class Kind { touch, capture, quit };
+    enum class Kind { touch, capture, recordStart, recordStop, quit };
     Kind kind = Kind::touch;
     Nanoseconds time = 0;   // since launch
     TouchInput touches;     // touch
-    std::string path;       // capture
+    std::string path;       // capture, recordStart
 };
 
 struct ScriptError {
