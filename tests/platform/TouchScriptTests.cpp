@@ -118,7 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScript{"CaptureWithoutAFile", "0 capture # no file", 1, "capture needs a file name"},
         BrokenScript{"CaptureOfTwoFiles", "0 capture a.png b.png", 1,
                      "capture takes one file name, not also 'b.png'"},
-        BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"}),
+        BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"},
+        BrokenScript{"RecordAlone", "0 record", 1, "record is followed by start <file> or stop"},
+        BrokenScript{"RecordPause", "0 record pause", 1, "record is followed by start <file> or stop"},
+        BrokenScript{"RecordStartWithoutAFile", "0 record start", 1, "record start needs a file name"},
+        BrokenScript{"RecordStartOfTwoFiles", "0 record start a.png b.png", 1,
+                     "record start takes one file name, not also 'b.png'"},
+        BrokenScript{"RecordStopWithoutAStart", "0 record start a.png\n1 record stop\n2 record stop", 3,
+                     "record stop without a recording running"},
+        BrokenScript{"RecordStopWithMore", "0 record start a.png\n1 record stop now", 2,
+                     "record stop takes nothing after it, not 'now'"},
+        BrokenScript{"RecordStartWhileRecording", "0 record start a.png\n\n1 record start b.webp", 3,
+                     "a recording is already running (line 1)"}),
     [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
 
 class ScriptFile : public testing::Test {
@@ -205,6 +216,19 @@ TEST(HeadlessPlayback, EventsOfOneMomentArriveTogetherAndQuitEndsThePlay)
     EXPECT_EQ(handler.received,
               (Received{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}, {200 * ms, "quit"}}));
     EXPECT_EQ(host.clock().now(), 200 * ms);
+}
+
+TEST(HeadlessPlayback, RecordingsStartAndStopAtTheirTimes)
+{
+    backend::HeadlessBackend host;
+    host.play(scriptOf("0.1 record start a.webp\n0.2 record stop\n0.3 record start b.png\n"));
+    RecordingHandler handler(host);
+    while (handler.received.empty() || handler.received.back().second != "quit")
+        host.waitForEvents(std::nullopt);
+    EXPECT_EQ(handler.received, (Received{{100 * ms, "record start a.webp"},
+                                          {200 * ms, "record stop"},
+                                          {300 * ms, "record start b.png"},
+                                          {300 * ms, "quit"}}));
 }
 
 TEST(HeadlessPlayback, AnEmptyScriptEndsTheRunAtOnce)
