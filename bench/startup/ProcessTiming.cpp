@@ -64,6 +64,7 @@ ProcessTiming timeProcess(const std::vector<std::string>& command)
     }
     timing.wallSeconds = stopwatch.elapsedSeconds();
     timing.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timing.peakResidentKilobytes = usage.ru_maxrss;
     timing.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return timing;
 }

@@ -9,6 +9,7 @@ namespace bench {
 struct ProcessTiming {
     double wallSeconds = 0;
     double cpuSeconds = 0;   // user plus system, of the process and its threads
+    long peakResidentKilobytes = 0;
     int exitStatus = -1;     // -1: did not exit normally
 };
 

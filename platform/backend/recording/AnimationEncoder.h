@@ -48,5 +48,7 @@ std::optional<AnimationFormat> animationFormatFor(const std::string& path);
 
 std::unique_ptr<AnimationEncoder> makeWebPEncoder(std::unique_ptr<StagedFile> file);
 std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file);
+// The encoder, run on a thread of its own; each frame is copied as it comes.
+std::unique_ptr<AnimationEncoder> encodeInBackground(std::unique_ptr<AnimationEncoder> encoder);
 
 }

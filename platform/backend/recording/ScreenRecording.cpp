@@ -41,8 +41,8 @@ std::unique_ptr<ScreenRecording> ScreenRecording::open(const std::string& path, 
     std::unique_ptr<StagedFile> file = stageFor(path, format, failure);
     if (!file)
         return nullptr;
-    std::unique_ptr<AnimationEncoder> encoder =
-        *format == AnimationFormat::webp ? makeWebPEncoder(std::move(file)) : makeAPNGEncoder(std::move(file));
+    std::unique_ptr<AnimationEncoder> encoder = encodeInBackground(
+        *format == AnimationFormat::webp ? makeWebPEncoder(std::move(file)) : makeAPNGEncoder(std::move(file)));
     return std::unique_ptr<ScreenRecording>(new ScreenRecording(path, start, std::move(encoder)));
 }
 
