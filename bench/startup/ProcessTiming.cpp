@@ -69,4 +69,17 @@ ProcessTiming timeProcess(const std::vector<std::string>& command)
     return timing;
 }
 
+ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command)
+{
+    const ProcessTiming timing = timeProcess(command);
+    if (timing.exitStatus != 0) {
+        std::string line;
+        for (const std::string& argument : command)
+            line += argument + " ";
+        throw std::runtime_error(name + " failed (status " + std::to_string(timing.exitStatus) +
+                                 "); run it by hand: " + line);
+    }
+    return timing;
+}
+
 }

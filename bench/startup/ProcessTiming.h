@@ -15,5 +15,7 @@ struct ProcessTiming {
 
 // Standard output and error go to /dev/null; throws when the spawn fails.
 ProcessTiming timeProcess(const std::vector<std::string>& command);
+// The same, and throws with the command to run by hand when it does not exit 0.
+ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command);
 
 }
