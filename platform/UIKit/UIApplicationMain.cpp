@@ -12,6 +12,7 @@
 #include "backend/recording/ScreenRecording.h"
 #include "backend/WindowModule.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,8 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std:
     }
     const CGRect screen = UIScreen::mainScreen()->bounds();
     return backend::openWindow(NSBundle::mainBundle()->bundlePath(),
-                               {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height)},
+                               {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height),
+                                options.windowScale},
                                failure);
 }
 
@@ -71,6 +73,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         backend::reportError(failure);
         backend::reportError(LaunchOptions::usage());
         return exitUsage;
+    }
+    if (options->showHelp || options->showVersion) {
+        const std::string text = options->showHelp ? LaunchOptions::help() : LaunchOptions::version() + "\n";
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     if (principalClassName && !principalClassName->isEqualToString(NSString::literal("UIApplication"))) {
         backend::reportError("no application class " + principalClassName->UTF8String());
@@ -135,7 +141,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     run.forgetTouches();
 
     const bool recorded = run.finishRecordings();
-    int status = run.outputFailed() || !recorded ? exitFailure : 0;
+    int status = run.failed() || !recorded ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
         backend::reportError("cannot write " + options->capturePath + ": " + failure);
         status = exitFailure;

@@ -20,11 +20,18 @@ UIApplicationRun::~UIApplicationRun()
 
 void UIApplicationRun::displayPass()
 {
+    display(host_.wantsEveryScreen() || !screenObservers_.empty());
+}
+
+void UIApplicationRun::display(bool drawing)
+{
     UIWindow* window = application_->keyWindow();
-    if (window) {
+    if (window)
         window->layoutIfNeeded();
+    if (!drawing)
+        return;
+    if (window)
         window->displayIfNeeded();
-    }
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
@@ -87,22 +94,23 @@ bool UIApplicationRun::finishRecordings()
 void UIApplicationRun::recordingStartRequested(const std::string& path)
 {
     std::string failure;
-    outputFailed_ |= !finish(std::move(scriptRecording_));
+    recordingFailed_ |= !finish(std::move(scriptRecording_));
+    display(true);   // the screen as it is now, which a lazy host may not have composed
     scriptRecording_ = begin(path, failure);
     if (!scriptRecording_) {
         backend::reportRecordingFailure(path, failure);
-        outputFailed_ = true;
+        recordingFailed_ = true;
     }
 }
 
 void UIApplicationRun::recordingStopRequested()
 {
-    outputFailed_ |= !finish(std::move(scriptRecording_));
+    recordingFailed_ |= !finish(std::move(scriptRecording_));
 }
 
 bool UIApplicationRun::capture(const std::string& path, std::string& failure)
 {
-    displayPass();
+    display(true);
     return renderer_.writePNG(path, failure);
 }
 
@@ -111,8 +119,35 @@ void UIApplicationRun::touchInput(const backend::TouchInput& input)
     touchTracker_.touchInput(input);
 }
 
+void UIApplicationRun::wheelInput(const backend::WheelInput& input)
+{
+    const CGPoint location = CGPointMake(input.x, input.y);
+    UIWindow* window = application_->keyWindow();
+    // A pinch under way keeps the wheel until its fingers lift.
+    if (window && !wheelPinch_.isDown())
+        for (UIView* view = window->hitTest(window->convertPointFromView(location, nullptr)); view;
+             view = view->superview())
+            if (view->scrollWheel(view->convertPointFromView(location, nullptr), input.notches))
+                return;
+    wheelPinch_.turn(input.notches);
+}
+
+void UIApplicationRun::forgetTouches()
+{
+    wheelPinch_.forget();
+    touchTracker_.forgetTouches();
+}
+
 void UIApplicationRun::quitRequested()
 {
+    NSRunLoop::mainRunLoop()->stop();
+}
+
+void UIApplicationRun::hostFailed(const std::string& reason)
+{
+    if (!hostFailed_)
+        backend::reportError(reason);
+    hostFailed_ = true;
     NSRunLoop::mainRunLoop()->stop();
 }
 
@@ -121,6 +156,6 @@ void UIApplicationRun::captureRequested(const std::string& path)
     std::string failure;
     if (!capture(path, failure)) {
         backend::reportError("cannot write " + path + ": " + failure);
-        outputFailed_ = true;
+        captureFailed_ = true;
     }
 }

@@ -5,6 +5,7 @@
 #include "QuartzCore/CARenderer.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UITouchTracker.h"
+#include "UIKit/UIWheelPinch.h"
 #include "backend/Backend.h"
 #include "backend/ScreenObserver.h"
 #include "backend/recording/ScreenRecording.h"
@@ -18,12 +19,14 @@ public:
     UIApplicationRun(UIApplication* application, backend::Backend& host);
     ~UIApplicationRun() override;
 
-    // Lays out and draws what needs it, then composes and shows the screen
-    // when anything on it changed, and tells the screen's observers.
+    // Lays out what needs it; for a host that looks at every screen, or
+    // while a screen observer is there, also draws what needs it, then
+    // composes and shows the screen when anything on it changed, and tells
+    // the screen's observers.
     void displayPass();
     bool capture(const std::string& path, std::string& failure);
-    // A capture or a recording that a script asked for could not be written.
-    bool outputFailed() const { return outputFailed_; }
+    // A capture or a recording could not be written, or the host failed.
+    bool failed() const { return captureFailed_ || recordingFailed_ || hostFailed_; }
 
     // Each is told of every screen shown until it is removed.
     void addScreenObserver(backend::ScreenObserver* observer);
@@ -37,15 +40,20 @@ public:
     bool finishRecordings();
 
     void touchInput(const backend::TouchInput& input) override;
+    // The view under the pointer scrolls if it can; otherwise the turn pinches.
+    void wheelInput(const backend::WheelInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
     // go with the rest of the interface.
-    void forgetTouches() { touchTracker_.forgetTouches(); }
+    void forgetTouches();
     void quitRequested() override;
+    void hostFailed(const std::string& reason) override;
     void captureRequested(const std::string& path) override;
     void recordingStartRequested(const std::string& path) override;
     void recordingStopRequested() override;
 
 private:
+    // Lays out, and draws and composes if asked to.
+    void display(bool drawing);
     std::unique_ptr<backend::ScreenRecording> begin(const std::string& path, std::string& failure);
     bool finish(std::unique_ptr<backend::ScreenRecording> recording);
 
@@ -53,8 +61,11 @@ private:
     backend::Backend& host_;
     CARenderer renderer_;
     UITouchTracker touchTracker_;
+    UIWheelPinch wheelPinch_{touchTracker_};
     std::uint64_t composedGeneration_ = 0;
-    bool outputFailed_ = false;
+    bool captureFailed_ = false;
+    bool recordingFailed_ = false;
+    bool hostFailed_ = false;
     std::vector<backend::ScreenObserver*> screenObservers_;
     std::unique_ptr<backend::ScreenRecording> runRecording_;      // for the whole run
     std::unique_ptr<backend::ScreenRecording> scriptRecording_;   // between a script's start and stop

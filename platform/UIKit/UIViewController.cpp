@@ -12,6 +12,8 @@ bool UIViewController::initWithNibName(NSString* nibName, NSBundle*)
 
 UIViewController::~UIViewController()
 {
+    if (modalViewController_)
+        modalViewController_->parentViewController_ = nullptr;
     if (view_ && view_->viewController_ == this)
         view_->viewController_ = nullptr;
 }
@@ -48,4 +50,24 @@ void UIViewController::setView(UIView* view)
 UIResponder* UIViewController::nextResponder() const
 {
     return view_ ? view_->superview() : nullptr;
+}
+
+void UIViewController::presentModalViewController(UIViewController* modalViewController, bool)
+{
+    if (!modalViewController || modalViewController == this || modalViewController->parentViewController_)
+        return;
+    dismissModalViewControllerAnimated(false);
+    modalViewController_ = Ref<UIViewController>(modalViewController);
+    modalViewController_->parentViewController_ = this;
+}
+
+void UIViewController::dismissModalViewControllerAnimated(bool animated)
+{
+    if (!modalViewController_) {
+        if (parentViewController_)
+            parentViewController_->dismissModalViewControllerAnimated(animated);
+        return;
+    }
+    Ref<UIViewController> presented = std::move(modalViewController_);
+    presented->parentViewController_ = nullptr;
 }

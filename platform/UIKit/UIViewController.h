@@ -19,6 +19,14 @@ public:
     virtual void viewDidLoad() {}
     virtual void didReceiveMemoryWarning() {}
 
+    // Shows a controller over this one and keeps it until it is dismissed.
+    virtual void presentModalViewController(UIViewController* modalViewController, bool animated);
+    // Sent to the presenting controller or to the presented one: the
+    // presented controller leaves the screen and is given up.
+    virtual void dismissModalViewControllerAnimated(bool animated);
+    UIViewController* modalViewController() const { return modalViewController_; }
+    UIViewController* parentViewController() const { return parentViewController_; }
+
     NSString* nibName() const { return nibName_; }
     UIResponder* nextResponder() const override;
 
@@ -33,4 +41,6 @@ private:
     Ref<UIView> view_;
     Ref<UIView> interfaceView_;
     Ref<NSString> nibName_;
+    Ref<UIViewController> modalViewController_;
+    UIViewController* parentViewController_ = nullptr;   // the presenting controller, which keeps this one
 };

@@ -1,3 +1,4 @@
+#include "CubeProjection.h"
 #include "EGLViewProbe.h"
 #include "HeadlessHost.h"
 
@@ -10,43 +11,15 @@
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 480;
+constexpr int width = screenWidth;
+constexpr int height = screenHeight;
 
-struct Point2 {
-    double x, y;
-};
-
-// Where the cube's eight corners land on the screen (top row 0), projected by
-// hand: turned L degrees about (y / L, x / L, 0), scaled, moved 10 away, then
-// through the frustum (right 0.01380712, top 0.020710679, near 0.05) and the
-// 320 x 480 viewport.
+// Where the cube's eight corners land on the screen.
 std::vector<Point2> projectedCorners(CGPoint rotation, double zoom)
 {
-    const double length = std::hypot(rotation.x, rotation.y);
-    double ax = 0, ay = 0, angle = 0;
-    if (length != 0) {
-        ax = rotation.y / length;
-        ay = rotation.x / length;
-        angle = length * M_PI / 180.0;
-    }
-    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    // Rotation about the unit axis (ax, ay, 0).
-    const double m[3][3] = {{t * ax * ax + c, t * ax * ay, s * ay},
-                            {t * ax * ay, t * ay * ay + c, -s * ax},
-                            {-s * ay, s * ax, c}};
-    const double right = 0.01380712, top = 0.020710679, zNear = 0.05;
     std::vector<Point2> corners;
-    for (int i = 0; i < 8; ++i) {
-        const double p[3] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0};
-        double q[3];
-        for (int r = 0; r < 3; ++r)
-            q[r] = zoom * (m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2]);
-        q[2] -= 10.0;
-        const double xNdc = zNear * q[0] / right / -q[2];
-        const double yNdc = zNear * q[1] / top / -q[2];
-        corners.push_back({(xNdc + 1) * width / 2, height - (yNdc + 1) * height / 2});
-    }
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(projectedOnScreen(rotation, zoom, {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0}));
     return corners;
 }
 
@@ -91,15 +64,15 @@ double insideBy(const std::vector<Point2>& outline, Point2 p)
 
 // Pixels that lie clearly inside the outline and are not white, or clearly
 // outside and are not black.
-int pixelsAgainst(const CABitmap& frame, const std::vector<Point2>& outline)
+int pixelsAgainst(const CGImage& frame, const std::vector<Point2>& outline)
 {
     int wrong = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) {
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * frame.width() + x) * 4;
+    for (std::size_t y = 0; y < frame.layout().height; ++y)
+        for (std::size_t x = 0; x < frame.layout().width; ++x) {
+            const std::uint8_t* p = frame.row(y) + x * 4;
             const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
             const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-            const double inside = insideBy(outline, {x + 0.5, y + 0.5});
+            const double inside = insideBy(outline, {static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5});
             if ((inside > 1.0 && !white) || (inside < -1.0 && !black))
                 ++wrong;
         }
@@ -126,12 +99,12 @@ protected:
         ASSERT_TRUE(view);
     }
 
-    const CABitmap& drawn(CGPoint rotation, float zoom)
+    const CGImage& drawn(CGPoint rotation, float zoom)
     {
         view->currentSpinRotation = rotation;
         view->setZoomFactor(zoom);
         view->renderEAGL();
-        return view->layer()->contents();
+        return *view->layer()->contents();
     }
 
     HeadlessHost host;
@@ -141,9 +114,9 @@ protected:
 TEST_P(CubePixels, TheOutlineIsTheProjectionOfTheCorners)
 {
     const Pose& pose = GetParam();
-    const CABitmap& frame = drawn(pose.rotation, pose.zoom);
-    ASSERT_EQ(frame.width(), width);
-    ASSERT_EQ(frame.height(), height);
+    const CGImage& frame = drawn(pose.rotation, pose.zoom);
+    ASSERT_EQ(frame.layout().width, static_cast<std::size_t>(width));
+    ASSERT_EQ(frame.layout().height, static_cast<std::size_t>(height));
     EXPECT_EQ(pixelsAgainst(frame, hull(projectedCorners(pose.rotation, pose.zoom))), 0);
 
     // The same pose with the axis components swapped, or the angle's sign
@@ -166,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Poses, CubePixels,
 
 TEST_F(CubePixels, TheUnturnedCubeShowsItsFrontFaceSquare)
 {
-    const CABitmap& frame = drawn({0, 0}, 0.5f);
+    const CGImage& frame = drawn({0, 0}, 0.5f);
     const std::vector<Point2> outline = hull(projectedCorners({0, 0}, 0.5));
     ASSERT_EQ(outline.size(), 4u);   // only the front face is seen
     EXPECT_EQ(pixelsAgainst(frame, outline), 0);
@@ -174,14 +147,14 @@ TEST_F(CubePixels, TheUnturnedCubeShowsItsFrontFaceSquare)
 
 TEST_F(CubePixels, AZoomOfZeroShowsNothing)
 {
-    const CABitmap& frame = drawn({30, 45}, 0.0f);
+    const CGImage& frame = drawn({30, 45}, 0.0f);
     EXPECT_EQ(pixelsAgainst(frame, {}), 0);
 }
 
 TEST_F(CubePixels, EveryFrameStartsFromBlack)
 {
     drawn({0, 0}, 2.0f);
-    const CABitmap& frame = drawn({0, 0}, 0.05f);
+    const CGImage& frame = drawn({0, 0}, 0.05f);
     EXPECT_EQ(pixelsAgainst(frame, hull(projectedCorners({0, 0}, 0.05))), 0);
 }
 

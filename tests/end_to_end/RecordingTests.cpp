@@ -2,6 +2,7 @@
 // against the frames that capture writes at the same times of the same run.
 
 #include "AnimatedImage.h"
+#include "FileSizeLimit.h"
 #include "PNGImage.h"
 #include "ProgramRun.h"
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -159,13 +161,11 @@ TEST_P(BadRecordingOutput, SaysWhyInOneLineAndLeavesNoFile)
     writeFile(folder.file("script"), script);
     arguments.insert(arguments.begin(), {"--headless", "--script", folder.file("script")});
 
-    const ProgramRun run =
-        bad.fullDisk ? ProgramRun::of("/bin/sh", [&] {
-            std::vector<std::string> shell{"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"", program};
-            shell.insert(shell.end(), arguments.begin(), arguments.end());
-            return shell;
-        }())
-                     : ProgramRun::of(program, arguments);
+    std::optional<FileSizeLimit> fullDisk;
+    if (bad.fullDisk)
+        fullDisk.emplace(8192);   // the program inherits it
+    const ProgramRun run = ProgramRun::of(program, arguments);
+    fullDisk.reset();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "pelorin: cannot record to " + path + ": " + bad.reason + "\n");
     // Refused before the run, where that can be known.

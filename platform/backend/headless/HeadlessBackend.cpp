@@ -61,10 +61,11 @@ void HeadlessBackend::deliver(const ScriptEvent& event)
     case ScriptEvent::Kind::recordStop:
         handler_->recordingStopRequested();
         break;
-    case ScriptEvent::Kind::touch:
-        handler_->touchInput(event.touches);
+    case ScriptEvent::Kind::wheel:
+        handler_->wheelInput(event.wheel);
         break;
-    case ScriptEvent::Kind::quit:
+    default:
+        handler_->touchInput(event.touches);
         break;
     }
 }

@@ -14,7 +14,7 @@ namespace backend {
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, capture, record or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture, record or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -23,7 +23,12 @@ struct Refusal {
 
 std::string quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    // Built up in place: GCC 12 warns, wrongly, of overlapping copies in the
+    // concatenation of literals around a string at -O3.
+    std::string text(1, '\'');
+    text += word;
+    text += '\'';
+    return text;
 }
 
 // The words of a line, without its comment.
@@ -83,6 +88,9 @@ private:
         if (verb == "down" || verb == "move" || verb == "up") {
             event.kind = ScriptEvent::Kind::touch;
             event.touches = touches(verb, fields, line);
+        } else if (verb == "wheel") {
+            event.kind = ScriptEvent::Kind::wheel;
+            event.wheel = wheel(fields);
         } else if (verb == "capture") {
             event.kind = ScriptEvent::Kind::capture;
             if (fields.empty())
@@ -164,12 +172,24 @@ private:
         return input;
     }
 
+    WheelInput wheel(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 3)
+            throw Refusal{"wheel takes <x> <y> <notches>"};
+        return {number("x of the wheel", fields[0]), number("y of the wheel", fields[1]),
+                number("notches of the wheel", fields[2])};
+    }
+
     float coordinate(const char* axis, const std::string& finger, std::string_view word)
+    {
+        return number(std::string(axis) + " of finger " + quoted(finger), word);
+    }
+
+    float number(const std::string& what, std::string_view word)
     {
         const std::optional<double> value = finiteNumber(word);
         if (!value)
-            throw Refusal{std::string(axis) + " of finger " + quoted(finger) + " is not a finite number: " +
-                          quoted(word)};
+            throw Refusal{what + " is not a finite number: " + quoted(word)};
         return static_cast<float>(*value);
     }
 

@@ -4,6 +4,7 @@
 //   <time> down <id> <x> <y> [<id> <x> <y> ...]   fingers come down together
 //   <time> move <id> <x> <y> [...]                fingers move together
 //   <time> up <id> <x> <y> [...]                  fingers lift together
+//   <time> wheel <x> <y> <notches>                the mouse wheel turns there
 //   <time> capture <file.png>                     the screen as a PNG file
 //   <time> record start <file.webp|file.png>      record the screen from now on
 //   <time> record stop                            end that recording
@@ -24,10 +25,11 @@
 namespace backend {
 
 struct ScriptEvent {
-    enum class Kind { touch, capture, recordStart, recordStop, quit };
+    enum class Kind { touch, wheel, capture, recordStart, recordStop, quit };
     Kind kind = Kind::touch;
     Nanoseconds time = 0;   // since launch
     TouchInput touches;     // touch
+    WheelInput wheel;       // wheel
     std::string path;       // capture, recordStart
 };
 
