@@ -57,6 +57,9 @@ public:
     virtual void waitForEvents(std::optional<Nanoseconds> deadline) = 0;
     // Shows the composed screen (or keeps it, where there is no window).
     virtual void present(const ScreenImage& screen) = 0;
+    // Any thread: makes a waitForEvents under way, or the next one, return
+    // soon, because the run loop has work handed to it.
+    virtual void wake() {}
 };
 
 // The backend in use, or none (then the run loop only sleeps on the clock).

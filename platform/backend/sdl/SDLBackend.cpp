@@ -104,6 +104,13 @@ public:
             clock_.sleepUntil(*deadline);
     }
 
+    void wake() override
+    {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    }
+
     void present(const ScreenImage& screen) override
     {
         if (screen.width != width_ || screen.height != height_)
@@ -155,6 +162,8 @@ private:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             return finger(event.tfinger);
+        case SDL_USEREVENT:
+            return true;   // wake(): the run loop has work handed to it
         default:
             return false;
         }
