@@ -108,7 +108,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         runLoop->run();
     run.forgetTouches();
 
-    int status = run.captureFailed() ? exitFailure : 0;
+    int status = run.failed() ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
         backend::reportError("cannot write " + options->capturePath + ": " + failure);
         status = exitFailure;

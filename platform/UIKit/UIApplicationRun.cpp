@@ -43,8 +43,35 @@ void UIApplicationRun::touchInput(const backend::TouchInput& input)
     touchTracker_.touchInput(input);
 }
 
+void UIApplicationRun::wheelInput(const backend::WheelInput& input)
+{
+    const CGPoint location = CGPointMake(input.x, input.y);
+    UIWindow* window = application_->keyWindow();
+    // A pinch under way keeps the wheel until its fingers lift.
+    if (window && !wheelPinch_.isDown())
+        for (UIView* view = window->hitTest(window->convertPointFromView(location, nullptr)); view;
+             view = view->superview())
+            if (view->scrollWheel(view->convertPointFromView(location, nullptr), input.notches))
+                return;
+    wheelPinch_.turn(input.notches);
+}
+
+void UIApplicationRun::forgetTouches()
+{
+    wheelPinch_.forget();
+    touchTracker_.forgetTouches();
+}
+
 void UIApplicationRun::quitRequested()
 {
+    NSRunLoop::mainRunLoop()->stop();
+}
+
+void UIApplicationRun::hostFailed(const std::string& reason)
+{
+    if (!hostFailed_)
+        backend::reportError(reason);
+    hostFailed_ = true;
     NSRunLoop::mainRunLoop()->stop();
 }
 

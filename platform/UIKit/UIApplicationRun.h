@@ -5,6 +5,7 @@
 #include "QuartzCore/CARenderer.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UITouchTracker.h"
+#include "UIKit/UIWheelPinch.h"
 #include "backend/Backend.h"
 
 #include <string>
@@ -18,13 +19,17 @@ public:
     // when anything on it changed.
     void displayPass();
     bool capture(const std::string& path, std::string& failure);
-    bool captureFailed() const { return captureFailed_; }
+    // A capture could not be written, or the host failed.
+    bool failed() const { return captureFailed_ || hostFailed_; }
 
     void touchInput(const backend::TouchInput& input) override;
+    // The view under the pointer scrolls if it can; otherwise the turn pinches.
+    void wheelInput(const backend::WheelInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
     // go with the rest of the interface.
-    void forgetTouches() { touchTracker_.forgetTouches(); }
+    void forgetTouches();
     void quitRequested() override;
+    void hostFailed(const std::string& reason) override;
     void captureRequested(const std::string& path) override;
 
 private:
@@ -32,6 +37,8 @@ private:
     backend::Backend& host_;
     CARenderer renderer_;
     UITouchTracker touchTracker_;
+    UIWheelPinch wheelPinch_{touchTracker_};
     std::uint64_t composedGeneration_ = 0;
     bool captureFailed_ = false;
+    bool hostFailed_ = false;
 };

@@ -189,6 +189,11 @@ CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const
     return CGPointMake(point.x + from.x - to.x, point.y + from.y - to.y);
 }
 
+bool UIView::scrollWheel(CGPoint, CGFloat)
+{
+    return false;
+}
+
 UIResponder* UIView::nextResponder() const
 {
     if (viewController_)

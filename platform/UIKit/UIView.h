@@ -58,6 +58,13 @@ public:
     bool pointInside(CGPoint point) const;
     CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
 
+    // The mouse wheel turned with the pointer over this view (the location in
+    // its own coordinates), in notches, positive when the wheel turns away
+    // from the user. A view that scrolls takes the turn and returns true;
+    // otherwise it goes to the superview, and past the window it becomes a
+    // pinch of the view under the centre.
+    virtual bool scrollWheel(CGPoint location, CGFloat notches);
+
     // A controller's view passes what it does not handle to the controller.
     UIResponder* nextResponder() const override;
     UIViewController* viewController() const { return viewController_; }

@@ -14,6 +14,8 @@ namespace backend {
 enum class TouchPhase { began, moved, ended, cancelled };
 
 // A finger, in points of the window; the id is stable while the finger is down.
+// A touchscreen's fingers have positive ids, the mouse's -1 and -2 (see
+// sdl/MouseFingers.h); ids below those are the platform's own.
 struct TouchPoint {
     std::int64_t finger = 0;
     float x = 0;
@@ -24,6 +26,15 @@ struct TouchPoint {
 struct TouchInput {
     TouchPhase phase = TouchPhase::began;
     std::vector<TouchPoint> touches;
+};
+
+// A turn of the mouse wheel with the pointer at a point of the window: in
+// notches, positive when the wheel turns away from the user (scrolling up),
+// negative toward; smooth wheels and touchpads give fractions of a notch.
+struct WheelInput {
+    float x = 0;
+    float y = 0;
+    float notches = 0;
 };
 
 // The composed screen: 32-bit pixels, premultiplied alpha in the top byte, then
@@ -40,8 +51,15 @@ class EventHandler {
 public:
     virtual ~EventHandler() = default;
     virtual void touchInput(const TouchInput& input) = 0;
-    // The user closed the window, or a script said quit.
+    // What the wheel does is the platform's choice: a view under the pointer
+    // may scroll, or the turn may become touches.
+    virtual void wheelInput(const WheelInput& input) = 0;
+    // The user closed the window (or pressed Ctrl+Q or Ctrl+W), the process
+    // was asked to end (SIGINT, SIGTERM), or a script said quit.
     virtual void quitRequested() = 0;
+    // The host can go on no more (the window was destroyed under the
+    // program): the run ends in order, and the program says why and fails.
+    virtual void hostFailed(const std::string& reason) = 0;
     // A script asks for the screen as a PNG file.
     virtual void captureRequested(const std::string& path) = 0;
 };

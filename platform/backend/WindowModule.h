@@ -14,6 +14,9 @@ struct WindowSettings {
     std::string title;
     int width = 0;    // points
     int height = 0;
+    // Window pixels per point; 0 chooses from the display's DPI, as large as
+    // fits the display.
+    int scale = 0;
 };
 
 // The module's file name; it sits beside the program.

@@ -132,6 +132,19 @@ TEST(TouchGestures, APinchScalesFromTheDistanceAtItsBegin)
     EXPECT_EQ(readFile(folder.file("back.png")), readFile(folder.file("back-still.png")));
 }
 
+TEST(TouchGestures, TheWheelPinchesAndTheFingersLiftWhenItRests)
+{
+    TemporaryFolder folder;
+    const Lines lines = played("1.0 wheel 100 100 1\n"    // each notch 20 points closer
+                               "1.1 wheel 100 100 2\n"
+                               "1.2 capture " + folder.file("closer.png") + "\n"
+                               "2.0 capture " + folder.file("rested.png") + "\n",
+                               folder);
+    EXPECT_EQ(lines, (Lines{"20.000000 = dist initial > final", "60.000000 = dist initial > final", "touches ended"}));
+    played("1.2 capture " + folder.file("still.png") + "\n", folder);
+    EXPECT_GT(whitePixels(folder.file("closer.png")), whitePixels(folder.file("still.png")));
+}
+
 // A script and the log lines it must leave, whole and in order.
 struct Gesture {
     const char* name;

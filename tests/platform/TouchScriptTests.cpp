@@ -28,11 +28,12 @@ TEST(TouchScript, ReadsEachLineAsOneEvent)
                                                                  "1 down b 10 20 a 30 40\n"
                                                                  "1.5 up a 0 0 b 1e2 2\n"
                                                                  "2 capture shots/end.png\n"
+                                                                 "2 wheel 160 240 -1.5\n"
                                                                  "2 quit",
                                                                  error);
     ASSERT_TRUE(script) << error.line << ": " << error.message;
     const std::vector<ScriptEvent>& events = script->events;
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 8u);
 
     EXPECT_EQ(events[0].kind, ScriptEvent::Kind::touch);
     EXPECT_EQ(events[0].time, 100 * ms);
@@ -63,8 +64,12 @@ TEST(TouchScript, ReadsEachLineAsOneEvent)
 
     EXPECT_EQ(events[5].kind, ScriptEvent::Kind::capture);
     EXPECT_EQ(events[5].path, "shots/end.png");
-    EXPECT_EQ(events[6].kind, ScriptEvent::Kind::quit);
-    EXPECT_EQ(events[6].time, 2000 * ms);
+    EXPECT_EQ(events[6].kind, ScriptEvent::Kind::wheel);
+    EXPECT_EQ(events[6].wheel.x, 160.0f);
+    EXPECT_EQ(events[6].wheel.y, 240.0f);
+    EXPECT_EQ(events[6].wheel.notches, -1.5f);
+    EXPECT_EQ(events[7].kind, ScriptEvent::Kind::quit);
+    EXPECT_EQ(events[7].time, 2000 * ms);
 }
 
 struct BrokenScript {
@@ -94,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, TouchScriptRefusal,
     testing::Values(
         BrokenScript{"UnknownVerb", "# start\n0 jump a 1 2", 2,
-                     "unknown event 'jump': expected down, move, up, capture or quit"},
+                     "unknown event 'jump': expected down, move, up, wheel, capture or quit"},
         BrokenScript{"NoTime", "down a 1 2", 1, "'down' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"TimeOnly", "0.5  # and then?", 1,
-                     "an event follows the time: down, move, up, capture or quit"},
+                     "an event follows the time: down, move, up, wheel, capture or quit"},
         BrokenScript{"TimeNotFinite", "inf quit", 1,
                      "'inf' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"NegativeTime", "-1 quit", 1, "time -1 is negative"},
@@ -118,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScript{"CaptureWithoutAFile", "0 capture # no file", 1, "capture needs a file name"},
         BrokenScript{"CaptureOfTwoFiles", "0 capture a.png b.png", 1,
                      "capture takes one file name, not also 'b.png'"},
+        BrokenScript{"WheelWithoutNotches", "0 wheel 1 2", 1, "wheel takes <x> <y> <notches>"},
+        BrokenScript{"WheelNotches", "0 wheel 1 2 up", 1, "notches of the wheel is not a finite number: 'up'"},
         BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"}),
     [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
 
@@ -154,7 +161,12 @@ public:
     {
         record("touch " + std::to_string(input.touches.front().finger));
     }
+    void wheelInput(const backend::WheelInput& input) override
+    {
+        record("wheel " + std::to_string(input.notches));
+    }
     void quitRequested() override { record("quit"); }
+    void hostFailed(const std::string& reason) override { record("failed " + reason); }
     void captureRequested(const std::string& path) override { record("capture " + path); }
 
     std::vector<std::pair<Nanoseconds, std::string>> received;
@@ -193,15 +205,17 @@ TEST(HeadlessPlayback, EachEventArrivesAtItsTimeAndNeverPastTheDeadline)
 TEST(HeadlessPlayback, EventsOfOneMomentArriveTogetherAndQuitEndsThePlay)
 {
     backend::HeadlessBackend host;
-    host.play(scriptOf("0.1 down a 1 2\n0.1 capture a.png\n0.2 quit\n0.3 up a 1 2"));
+    host.play(scriptOf("0.1 down a 1 2\n0.1 capture a.png\n0.1 wheel 1 2 3\n0.2 quit\n0.3 up a 1 2"));
     RecordingHandler handler(host);
 
     host.waitForEvents(1000 * ms);
-    EXPECT_EQ(handler.received, (Received{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}}));
+    const Received atTheMoment{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}, {100 * ms, "wheel 3.000000"}};
+    EXPECT_EQ(handler.received, atTheMoment);
     host.waitForEvents(1000 * ms);
     // The up after quit is never played.
-    EXPECT_EQ(handler.received,
-              (Received{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}, {200 * ms, "quit"}}));
+    Received all = atTheMoment;
+    all.emplace_back(200 * ms, "quit");
+    EXPECT_EQ(handler.received, all);
     EXPECT_EQ(host.clock().now(), 200 * ms);
 }
 

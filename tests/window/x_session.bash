@@ -49,16 +49,17 @@ start_pelorin() {
     [ -n "$window" ] || fail "no window titled Pelorin appeared within 20 s"
 }
 
-# Waits until the program's standard error has a line matching the pattern.
+# Waits until the program's standard error has a line matching the pattern
+# (at least COUNT such lines, if given).
 expect_log_line() {
-    local pattern=$1
+    local pattern=$1 count=${2:-1}
     local tries
     for tries in $(seq 100); do
-        grep -qE -- "$pattern" "$pelorin_log" && return
+        [ "$(grep -cE -- "$pattern" "$pelorin_log")" -ge "$count" ] && return
         kill -0 "$pelorin_pid" 2>/dev/null || fail "the program ended before logging a line matching '$pattern'"
         sleep 0.1
     done
-    fail "no line matching '$pattern' within 10 s"
+    fail "not $count lines matching '$pattern' within 10 s"
 }
 
 # Closes the window as a window manager's close button does, and expects the

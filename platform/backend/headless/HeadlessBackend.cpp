@@ -51,10 +51,17 @@ void HeadlessBackend::deliver(const ScriptEvent& event)
 {
     if (!handler_)
         return;
-    if (event.kind == ScriptEvent::Kind::capture)
+    switch (event.kind) {
+    case ScriptEvent::Kind::capture:
         handler_->captureRequested(event.path);
-    else
+        break;
+    case ScriptEvent::Kind::wheel:
+        handler_->wheelInput(event.wheel);
+        break;
+    default:
         handler_->touchInput(event.touches);
+        break;
+    }
 }
 
 void HeadlessBackend::requestQuit()

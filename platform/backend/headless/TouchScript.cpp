@@ -14,7 +14,7 @@ namespace backend {
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, capture or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -83,6 +83,9 @@ private:
         if (verb == "down" || verb == "move" || verb == "up") {
             event.kind = ScriptEvent::Kind::touch;
             event.touches = touches(verb, fields, line);
+        } else if (verb == "wheel") {
+            event.kind = ScriptEvent::Kind::wheel;
+            event.wheel = wheel(fields);
         } else if (verb == "capture") {
             event.kind = ScriptEvent::Kind::capture;
             if (fields.empty())
@@ -137,12 +140,24 @@ private:
         return input;
     }
 
+    WheelInput wheel(const std::vector<std::string_view>& fields)
+    {
+        if (fields.size() != 3)
+            throw Refusal{"wheel takes <x> <y> <notches>"};
+        return {number("x of the wheel", fields[0]), number("y of the wheel", fields[1]),
+                number("notches of the wheel", fields[2])};
+    }
+
     float coordinate(const char* axis, const std::string& finger, std::string_view word)
+    {
+        return number(std::string(axis) + " of finger " + quoted(finger), word);
+    }
+
+    float number(const std::string& what, std::string_view word)
     {
         const std::optional<double> value = finiteNumber(word);
         if (!value)
-            throw Refusal{std::string(axis) + " of finger " + quoted(finger) + " is not a finite number: " +
-                          quoted(word)};
+            throw Refusal{what + " is not a finite number: " + quoted(word)};
         return static_cast<float>(*value);
     }
 

@@ -4,6 +4,7 @@
 //   <time> down <id> <x> <y> [<id> <x> <y> ...]   fingers come down together
 //   <time> move <id> <x> <y> [...]                fingers move together
 //   <time> up <id> <x> <y> [...]                  fingers lift together
+//   <time> wheel <x> <y> <notches>                the mouse wheel turns there
 //   <time> capture <file.png>                     the screen as a PNG file
 //   <time> quit                                   the end of the run
 //
@@ -22,10 +23,11 @@
 namespace backend {
 
 struct ScriptEvent {
-    enum class Kind { touch, capture, quit };
+    enum class Kind { touch, wheel, capture, quit };
     Kind kind = Kind::touch;
     Nanoseconds time = 0;   // since launch
     TouchInput touches;     // touch
+    WheelInput wheel;       // wheel
     std::string path;       // capture
 };
 

@@ -1,10 +1,12 @@
 #include "backend/sdl/SDLBackend.h"
 
 #include "backend/sdl/MouseFingers.h"
+#include "backend/sdl/X11Failures.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,6 +17,22 @@ namespace backend {
 namespace {
 
 const char* const noDisplay = "no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless";
+
+// Window pixels per point for a display: its DPI over the 96 of a plain
+// screen, rounded, from 1 to 3, and no larger than leaves the whole window on
+// the display.
+int scaleForDisplay(int displayIndex, int width, int height)
+{
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(displayIndex, nullptr, &dpi, nullptr) != 0 || !std::isfinite(dpi))
+        return 1;
+    int scale = std::clamp(static_cast<int>(std::lround(dpi / 96.0f)), 1, 3);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0)
+        while (scale > 1 && (width * scale > usable.w || height * scale > usable.h))
+            --scale;
+    return scale;
+}
 
 class SDLBackend final : public Backend {
 public:
@@ -52,11 +70,14 @@ public:
             failure = noDisplay;
             return false;
         }
+        if (std::strcmp(driver, "x11") == 0)
+            watchX11Failures();
         width_ = settings.width;
         height_ = settings.height;
         mouse_.emplace(static_cast<float>(width_), static_cast<float>(height_));
-        window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-                                   height_, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        const int scale = settings.scale > 0 ? settings.scale : scaleForDisplay(0, width_, height_);
+        window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width_ * scale, height_ * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -66,7 +87,11 @@ public:
             failure = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         }
+        // The screen in points, scaled up to the window's pixels whole: each
+        // point a sharp square of pixels.
         SDL_RenderSetLogicalSize(renderer_, width_, height_);
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (!texture_) {
             failure = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -100,6 +125,7 @@ public:
         }
         while (SDL_PollEvent(&event))
             delivered = handle(event) || delivered;
+        delivered = noticeFailure() || delivered;
         if (!delivered && deadline)
             clock_.sleepUntil(*deadline);
     }
@@ -113,7 +139,7 @@ public:
 
     void present(const ScreenImage& screen) override
     {
-        if (screen.width != width_ || screen.height != height_)
+        if (lost_ || screen.width != width_ || screen.height != height_)
             return;
         SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.stride);
         show();
@@ -126,8 +152,25 @@ public:
     }
 
 private:
+    // A request of the window that failed ends the run, once; the window
+    // shows nothing more.
+    bool noticeFailure()
+    {
+        if (lost_)
+            return false;
+        std::optional<std::string> failure = takeX11Failure();
+        if (!failure)
+            return false;
+        lost_ = true;
+        if (handler_)
+            handler_->hostFailed(*failure);
+        return true;
+    }
+
     void show()
     {
+        if (lost_)
+            return;
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
@@ -152,12 +195,14 @@ private:
             // The modifiers as of this key, in the order of the events: SDL's
             // own state may already be ahead, at the last event it has read.
             altHeld_ = (event.key.keysym.mod & KMOD_ALT) != 0;
-            return false;
+            return event.type == SDL_KEYDOWN && key(event.key.keysym);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             return mouseButton(event.button);
         case SDL_MOUSEMOTION:
             return mouseMotion(event.motion);
+        case SDL_MOUSEWHEEL:
+            return mouseWheel(event.wheel);
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
@@ -169,23 +214,40 @@ private:
         }
     }
 
+    // Ctrl+Q and Ctrl+W quit, as closing the window does.
+    bool key(const SDL_Keysym& key)
+    {
+        if (!(key.mod & KMOD_CTRL) || (key.sym != SDLK_q && key.sym != SDLK_w))
+            return false;
+        if (handler_)
+            handler_->quitRequested();
+        return true;
+    }
+
     // Mouse positions come in points: the renderer's logical size makes SDL
     // map them from the window's pixels, whatever the window's size or scale.
+    // The left button drags one finger (two with Alt held), the right button
+    // two.
     bool mouseButton(const SDL_MouseButtonEvent& button)
     {
         // A touchscreen's fingers arrive as fingers; the mouse events SDL
         // makes of them would count them twice.
-        if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT)
+        if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
             return false;
         const float x = static_cast<float>(button.x);
         const float y = static_cast<float>(button.y);
         if (button.type == SDL_MOUSEBUTTONDOWN) {
-            std::optional<TouchInput> input = mouse_->press(x, y, altHeld_);
+            std::optional<TouchInput> input = mouse_->press(x, y, button.button == SDL_BUTTON_RIGHT || altHeld_);
             // The drag goes on, and ends, outside the window too.
-            if (input)
+            if (input) {
+                dragButton_ = button.button;
                 SDL_CaptureMouse(SDL_TRUE);
+            }
             return deliver(input);
         }
+        // The other button going up leaves the drag as it is.
+        if (button.button != dragButton_)
+            return false;
         SDL_CaptureMouse(SDL_FALSE);
         return deliver(mouse_->release(x, y));
     }
@@ -196,12 +258,22 @@ private:
             return false;
         const float x = static_cast<float>(motion.x);
         const float y = static_cast<float>(motion.y);
+        pointer_ = {x, y};
         // The button went up where we could not see it: the drag ends here.
-        if (mouse_->isDown() && !(motion.state & SDL_BUTTON_LMASK)) {
+        if (mouse_->isDown() && !(motion.state & SDL_BUTTON(dragButton_))) {
             SDL_CaptureMouse(SDL_FALSE);
             return deliver(mouse_->release(x, y));
         }
         return deliver(mouse_->drag(x, y));
+    }
+
+    // The wheel turns where the pointer last moved to, in points.
+    bool mouseWheel(const SDL_MouseWheelEvent& wheel)
+    {
+        if (wheel.which == SDL_TOUCH_MOUSEID || wheel.preciseY == 0 || !handler_)
+            return false;
+        handler_->wheelInput({pointer_.first, pointer_.second, wheel.preciseY});
+        return true;
     }
 
     // Finger positions come normalised to the renderer's viewport.
@@ -239,7 +311,10 @@ private:
     EventHandler* handler_ = nullptr;
     bool initialised_ = false;
     bool shown_ = false;
+    bool lost_ = false;      // a request of the window failed
     bool altHeld_ = false;   // Alt, as of the last event handled
+    Uint8 dragButton_ = 0;   // the button whose drag the mouse's fingers follow
+    std::pair<float, float> pointer_{0, 0};   // where the mouse last moved, in points
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
