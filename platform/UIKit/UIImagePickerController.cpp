@@ -64,6 +64,8 @@ std::string UIImagePickerController::libraryFolder()
     return photos::libraryFolder(configuredLibraryFolder());
 }
 
+UIImagePickerController::UIImagePickerController() = default;
+
 bool UIImagePickerController::init()
 {
     return UIViewController::initWithNibName(nullptr, nullptr);

@@ -43,6 +43,7 @@ protected:
 
 class UIImagePickerController : public UIViewController {
 public:
+    UIImagePickerController();   // with its screen out of line
     bool init();
 
     UIImagePickerControllerDelegate* delegate() const { return delegate_; }

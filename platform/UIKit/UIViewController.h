@@ -3,11 +3,11 @@
 
 #include "Foundation/NSString.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewSlide.h"
 
 #include <memory>
 
 class NSBundle;
-class UIViewSlide;
 
 class UIViewController : public UIResponder {
 public:

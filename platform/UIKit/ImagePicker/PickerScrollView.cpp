@@ -13,6 +13,7 @@ constexpr CGFloat dragDistance = 10;
 constexpr double decelerationPerSecond = 0.05;
 constexpr double stoppingSpeed = 20;
 constexpr double stepInterval = 1.0 / 60.0;
+constexpr CGFloat pointsPerNotch = 40;
 }
 
 bool PickerScrollView::initWithFrame(CGRect frame)
@@ -106,6 +107,14 @@ void PickerScrollView::touchesEnded(UITouchSet* touches, UIEvent*)
 void PickerScrollView::touchesCancelled(UITouchSet*, UIEvent*)
 {
     tracking_ = false;
+}
+
+bool PickerScrollView::scrollWheel(CGPoint, CGFloat notches)
+{
+    stopScrolling();
+    // Turned away from the user, the wheel brings the content above into view.
+    scrollBy(-notches * pointsPerNotch);
+    return true;
 }
 
 void PickerScrollView::decelerate()

@@ -26,6 +26,7 @@ public:
     void touchesMoved(UITouchSet* touches, UIEvent* event) override;
     void touchesEnded(UITouchSet* touches, UIEvent* event) override;
     void touchesCancelled(UITouchSet* touches, UIEvent* event) override;
+    bool scrollWheel(CGPoint location, CGFloat notches) override;
 
     void drawRect(CGRect rect) override;
 
