@@ -26,7 +26,7 @@ public:
     // composition of the layer tree handed to the backend.
     void frameWithDisplayPass();
 
-    const CABitmap& presented() const { return view_->layer()->contents(); }
+    const CGImage& presented() const { return *view_->layer()->contents(); }
     std::uint64_t screensComposed() const { return backend_.framesPresented(); }
 
 private:

@@ -165,7 +165,7 @@ int main(int argc, char* argv[])
         // Both really drew the cube: a frame that drew nothing would be fast too.
         const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         std::printf("lit pixels in the last frame: bare %ld, application %ld (of %zu); screens composed %llu\n",
-                    litPixels(bare.pixels().data(), pixels), litPixels(app.presented().data(), pixels), pixels,
+                    litPixels(bare.pixels().data(), pixels), litPixels(app.presented().pixels(), pixels), pixels,
                     static_cast<unsigned long long>(app.screensComposed()));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_frames: %s\n", failure.what());

@@ -1,16 +1,12 @@
 #pragma once
-// Platform-only: the cairo state behind a CGContext.
+// Platform-only: the drawing libraries behind a CGContext.
 
 #include "CoreGraphics/CGContext.h"
 
 #include <cairo.h>
 
-struct CGContext::Host {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cairo = nullptr;
-};
-
-inline cairo_t* CGContextCairo(const CGContext* context)
-{
-    return context->host().cairo;
-}
+// cairo over the context's pixels, made at the first call. Where cairo cannot
+// draw the layout (only premultiplied ARGB and XRGB in host words can), a
+// cairo in an error state, on which every drawing call does nothing.
+// cairo's own coordinates: origin top-left, y down.
+cairo_t* CGContextCairo(const CGContext* context);

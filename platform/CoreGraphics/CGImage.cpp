@@ -1,5 +1,6 @@
 #include "CoreGraphics/CGImage.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -61,6 +62,23 @@ bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)
     layout_ = std::move(layout);
     pixels_ = std::move(pixels);
     return true;
+}
+
+Ref<CGImage> CGImageCreateCleared(std::size_t width, std::size_t height, CGBitmapInfo info)
+{
+    if (width == 0 || height == 0 || width > std::numeric_limits<std::size_t>::max() / 4 / height)
+        return nullptr;
+    CGPixelBuffer pixels = CGPixelBuffer::allocate(width * height * 4);
+    if (pixels.empty())
+        return nullptr;
+    std::memset(pixels.data(), 0, pixels.size());
+    CGImageLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bytesPerRow = width * 4;
+    layout.colorSpace = CGColorSpaceCreateDeviceRGB();
+    layout.bitmapInfo = info;
+    return make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(pixels));
 }
 
 std::size_t CGImageGetWidth(CGImageRef image) { return image ? image->layout().width : 0; }

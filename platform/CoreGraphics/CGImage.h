@@ -10,6 +10,7 @@
 #include "CoreGraphics/CGColorSpace.h"
 #include "Foundation/NSObject.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,9 @@ constexpr CGBitmapInfo kCGBitmapByteOrderMask = 0x7000;
 constexpr CGBitmapInfo kCGBitmapByteOrderDefault = 0;        // components in memory order
 constexpr CGBitmapInfo kCGBitmapByteOrder32Little = 2 << 12;  // each 32-bit pixel a little-endian word
 constexpr CGBitmapInfo kCGBitmapByteOrder32Big = 4 << 12;
+// The byte order of a 32-bit word on this machine.
+constexpr CGBitmapInfo kCGBitmapByteOrder32Host =
+    std::endian::native == std::endian::little ? kCGBitmapByteOrder32Little : kCGBitmapByteOrder32Big;
 
 // An owned block of pixel bytes, left unset when allocated (a photo's
 // decoder writes every byte).
@@ -73,6 +77,11 @@ public:
     const std::uint8_t* pixels() const { return pixels_.data(); }
     const std::uint8_t* row(std::size_t y) const { return pixels_.data() + y * layout_.bytesPerRow; }
 
+    // Platform-only: the pixels of an image its maker keeps filling in place
+    // (a layer's contents, drawn or presented again and again into one
+    // buffer). Whoever holds such an image sees each new frame.
+    std::uint8_t* mutablePixels() { return pixels_.data(); }
+
 protected:
     ~CGImage() override = default;
 
@@ -82,6 +91,12 @@ private:
 };
 
 using CGImageRef = CGImage*;
+
+// Platform-only: an image of width x height pixels of 8-bit RGB in 32 bits,
+// in the alpha info and byte order given, rows width x 4 bytes apart, every
+// byte 0 (transparent black); none when the layout is not one an image
+// takes or the memory is not there.
+Ref<CGImage> CGImageCreateCleared(std::size_t width, std::size_t height, CGBitmapInfo info);
 
 // Every getter answers 0 or none for no image.
 std::size_t CGImageGetWidth(CGImageRef image);

@@ -224,10 +224,23 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     GLint height = 0;
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
-    CABitmap& contents = layer->contents();
-    contents.resize(width, height, CABitmap::Format::rgba8);
-    if (contents.empty())
+    if (width <= 0 || height <= 0)
         return false;
+    // Bytes red, green, blue, alpha, as OpenGL ES reads them back; the image
+    // the layer shows is filled again in place by every presentation.
+    constexpr CGBitmapInfo readBack = kCGImageAlphaPremultipliedLast | kCGBitmapByteOrderDefault;
+    CGImage* contents = layer->contents();
+    if (!contents || CGImageGetWidth(contents) != static_cast<std::size_t>(width) ||
+        CGImageGetHeight(contents) != static_cast<std::size_t>(height) || CGImageGetBitmapInfo(contents) != readBack ||
+        CGImageGetBytesPerRow(contents) != static_cast<std::size_t>(width) * 4) {
+        Ref<CGImage> made = CGImageCreateCleared(static_cast<std::size_t>(width), static_cast<std::size_t>(height), readBack);
+        if (!made)
+            return false;
+        contents = made;
+        layer->setContents(std::move(made));
+    }
+    std::uint8_t* pixels = contents->mutablePixels();
+    const std::size_t stride = CGImageGetBytesPerRow(contents);
 
     // Read from the bound framebuffer when the renderbuffer is its colour
     // attachment (as it is after drawing); otherwise through one of our own.
@@ -249,16 +262,16 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
         glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
     }
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, contents.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (throughOwn)
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
 
     // OpenGL ES reads the bottom row first; a layer's row 0 is its top.
-    rowSwap_.resize(static_cast<std::size_t>(contents.stride()));
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        std::memcpy(rowSwap_.data(), contents.row(top), rowSwap_.size());
-        std::memcpy(contents.row(top), contents.row(bottom), rowSwap_.size());
-        std::memcpy(contents.row(bottom), rowSwap_.data(), rowSwap_.size());
+    rowSwap_.resize(stride);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(rowSwap_.data(), pixels + top * stride, stride);
+        std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
+        std::memcpy(pixels + bottom * stride, rowSwap_.data(), stride);
     }
     CALayer::setNeedsComposite();
     return true;

@@ -1,6 +1,6 @@
 #include "QuartzCore/CALayer.h"
 
-#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGBitmapContext.h"
 
 #include <algorithm>
 
@@ -61,17 +61,28 @@ void CALayer::displayIfNeeded()
     display();
 }
 
+void CALayer::setContents(Ref<CGImage> contents)
+{
+    contents_ = std::move(contents);
+    setNeedsComposite();
+}
+
 void CALayer::display()
 {
     if (!delegate_)
         return;
-    contents_.resize(static_cast<int>(frame_.size.width), static_cast<int>(frame_.size.height),
-                     CABitmap::Format::argb32Premultiplied);
-    if (contents_.empty())
-        return;
-    std::fill(contents_.data(), contents_.data() + contents_.stride() * contents_.height(), 0);
-    Ref<CGContext> context = CGContext::contextOver(contents_);
-    if (context)
-        delegate_->drawLayer(this, context);
-    setNeedsComposite();
+    // Premultiplied ARGB in host words: what the view's own drawing (cairo) draws into.
+    constexpr CGBitmapInfo layout = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
+    const auto side = [](CGFloat length) {
+        return length >= 1 ? static_cast<std::size_t>(std::min(length, CGFloat(1 << 24))) : std::size_t{0};
+    };
+    Ref<CGImage> drawn = CGImageCreateCleared(side(frame_.size.width), side(frame_.size.height), layout);
+    if (drawn) {
+        Ref<CGContext> context = CGBitmapContextCreate(drawn->mutablePixels(), CGImageGetWidth(drawn),
+                                                       CGImageGetHeight(drawn), 8, CGImageGetBytesPerRow(drawn),
+                                                       CGImageGetColorSpace(drawn), layout);
+        if (context)
+            delegate_->drawLayer(this, context);
+    }
+    setContents(std::move(drawn));
 }

@@ -3,8 +3,8 @@
 // drawn over it in order.
 
 #include "CoreGraphics/CGGeometry.h"
+#include "CoreGraphics/CGImage.h"
 #include "Foundation/NSObject.h"
-#include "QuartzCore/CABitmap.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,13 +40,16 @@ public:
     void addSublayer(Ref<CALayer> layer);
     void removeFromSuperlayer();
 
-    const CABitmap& contents() const { return contents_; }
-    CABitmap& contents() { return contents_; }
+    // The pixels the layer shows at its origin, one a point, top row first;
+    // none shows nothing of its own.
+    CGImage* contents() const { return contents_; }
+    void setContents(Ref<CGImage> contents);
 
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
     void displayIfNeeded();
-    // Fills the contents by asking the delegate to draw, at the layer's size.
+    // New contents at the layer's size, transparent until the delegate draws
+    // them through a bitmap context.
     virtual void display();
 
     // The screen shows something new; counts up whenever a layer's pixels or
@@ -65,7 +68,7 @@ private:
     CALayerDelegate* delegate_ = nullptr;
     CALayer* superlayer_ = nullptr;
     std::vector<Ref<CALayer>> sublayers_;
-    CABitmap contents_;
+    Ref<CGImage> contents_;
 
     static inline std::uint64_t compositeGeneration_ = 1;
 };

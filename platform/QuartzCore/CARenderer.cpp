@@ -1,7 +1,9 @@
 #include "QuartzCore/CARenderer.h"
 
+#include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGImagePixman.h"
+
 #include <cairo.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,50 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// A pixman image over a layer's pixels, kept with them until they change.
-struct LayerImage {
-    pixman_image_t* image = nullptr;
-    pixman_format_code_t format{};
-    ~LayerImage()
-    {
-        if (image)
-            pixman_image_unref(image);
-    }
-};
-
-pixman_format_code_t formatOf(const CABitmap& bitmap, bool opaque)
-{
-    if (bitmap.format() == CABitmap::Format::rgba8)
-        return opaque ? PIXMAN_x8b8g8r8 : PIXMAN_a8b8g8r8;
-    return PIXMAN_a8r8g8b8;
-}
-
-pixman_image_t* imageOf(const CABitmap& bitmap, bool opaque)
-{
-    const pixman_format_code_t format = formatOf(bitmap, opaque);
-    auto* cached = static_cast<LayerImage*>(bitmap.hostImage().get());
-    if (cached && cached->format == format)
-        return cached->image;
-    auto made = std::make_shared<LayerImage>();
-    made->format = format;
-    made->image = pixman_image_create_bits(format, bitmap.width(), bitmap.height(),
-                                           reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(bitmap.data())),
-                                           bitmap.stride());
-    bitmap.hostImage() = made;
-    return made->image;
-}
-
-}
-
-struct CARenderer::Destination {
-    pixman_image_t* image = nullptr;
-    ~Destination()
-    {
-        if (image)
-            pixman_image_unref(image);
-    }
+struct CARenderer::Source {
+    Ref<CGImage> contents;
+    bool opaque = false;
+    cg::PixmanImage image;   // none: drawn through CGContextDrawImage
+    bool shown = false;      // in the screen being composed
 };
 
 CARenderer::CARenderer() = default;
@@ -64,12 +27,30 @@ void CARenderer::render(const CALayer* root, int width, int height)
         width_ = std::max(width, 0);
         height_ = std::max(height, 0);
         pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-        destination_ = std::make_unique<Destination>();
-        destination_->image = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_, pixels_.data(), width_ * 4);
+        destination_ = CGBitmapContextCreate(pixels_.data(), static_cast<std::size_t>(width_),
+                                             static_cast<std::size_t>(height_), 8, static_cast<std::size_t>(width_) * 4,
+                                             CGColorSpaceCreateDeviceRGB(),
+                                             kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
     }
     std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
-    if (root && destination_->image)
+    for (const std::unique_ptr<Source>& source : sources_)
+        source->shown = false;
+    if (root && destination_)
         composite(root, 0.0, 0.0);
+    std::erase_if(sources_, [](const std::unique_ptr<Source>& source) { return !source->shown; });
+}
+
+CARenderer::Source* CARenderer::sourceOf(CGImage* contents, bool opaque)
+{
+    for (const std::unique_ptr<Source>& source : sources_)
+        if (source->contents == contents && source->opaque == opaque)
+            return source.get();
+    auto made = std::make_unique<Source>();
+    made->contents = Ref<CGImage>(contents);
+    made->opaque = opaque;
+    made->image = cg::directRows(*contents, 0, CGImageGetHeight(contents), opaque);
+    sources_.push_back(std::move(made));
+    return sources_.back().get();
 }
 
 void CARenderer::composite(const CALayer* layer, double x, double y)
@@ -79,14 +60,22 @@ void CARenderer::composite(const CALayer* layer, double x, double y)
     const CGRect frame = layer->frame();
     x += frame.origin.x;
     y += frame.origin.y;
-    const CABitmap& contents = layer->contents();
-    if (!contents.empty()) {
-        if (pixman_image_t* source = imageOf(contents, layer->isOpaque())) {
-            const int width = std::min(contents.width(), static_cast<int>(frame.size.width));
-            const int height = std::min(contents.height(), static_cast<int>(frame.size.height));
-            pixman_image_composite32(layer->isOpaque() ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source, nullptr,
-                                     destination_->image, 0, 0, 0, 0, static_cast<int>(std::lround(x)),
-                                     static_cast<int>(std::lround(y)), width, height);
+    if (CGImage* contents = layer->contents()) {
+        Source* source = sourceOf(contents, layer->isOpaque());
+        source->shown = true;
+        const int left = static_cast<int>(std::lround(x));
+        const int top = static_cast<int>(std::lround(y));
+        const auto width = static_cast<int>(std::min<double>(static_cast<double>(CGImageGetWidth(contents)), frame.size.width));
+        const auto height = static_cast<int>(std::min<double>(static_cast<double>(CGImageGetHeight(contents)), frame.size.height));
+        if (source->image) {
+            pixman_image_composite32(layer->isOpaque() ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source->image.get(), nullptr,
+                                     cg::destinationOf(*destination_), 0, 0, 0, 0, left, top, width, height);
+        } else if (width > 0 && height > 0) {
+            // A layout pixman does not read in place: its pixels at their size,
+            // clipped to the frame, in the bitmap's y-up coordinates.
+            const auto fullWidth = static_cast<CGFloat>(CGImageGetWidth(contents));
+            const auto fullHeight = static_cast<CGFloat>(CGImageGetHeight(contents));
+            CGContextDrawImage(destination_, CGRectMake(static_cast<CGFloat>(left), static_cast<CGFloat>(height_ - top) - fullHeight, fullWidth, fullHeight), contents);
         }
     }
     for (const Ref<CALayer>& sublayer : layer->sublayers())

@@ -2,6 +2,7 @@
 // Composes a layer tree into one screen image: each layer's pixels at its place,
 // its sublayers over it, in order, on opaque black.
 
+#include "CoreGraphics/CGContext.h"
 #include "QuartzCore/CALayer.h"
 #include "backend/Backend.h"
 
@@ -22,11 +23,14 @@ public:
     bool writePNG(const std::string& path, std::string& failure) const;
 
 private:
-    struct Destination;
+    struct Source;
     void composite(const CALayer* layer, double x, double y);
+    Source* sourceOf(CGImage* contents, bool opaque);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
-    std::unique_ptr<Destination> destination_;
+    Ref<CGContext> destination_;
+    // pixman's view of each layer's contents, kept while a layer shows them.
+    std::vector<std::unique_ptr<Source>> sources_;
 };

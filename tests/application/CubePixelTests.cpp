@@ -91,15 +91,15 @@ double insideBy(const std::vector<Point2>& outline, Point2 p)
 
 // Pixels that lie clearly inside the outline and are not white, or clearly
 // outside and are not black.
-int pixelsAgainst(const CABitmap& frame, const std::vector<Point2>& outline)
+int pixelsAgainst(const CGImage& frame, const std::vector<Point2>& outline)
 {
     int wrong = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) {
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * frame.width() + x) * 4;
+    for (std::size_t y = 0; y < frame.layout().height; ++y)
+        for (std::size_t x = 0; x < frame.layout().width; ++x) {
+            const std::uint8_t* p = frame.row(y) + x * 4;
             const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
             const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-            const double inside = insideBy(outline, {x + 0.5, y + 0.5});
+            const double inside = insideBy(outline, {static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5});
             if ((inside > 1.0 && !white) || (inside < -1.0 && !black))
                 ++wrong;
         }
@@ -126,12 +126,12 @@ protected:
         ASSERT_TRUE(view);
     }
 
-    const CABitmap& drawn(CGPoint rotation, float zoom)
+    const CGImage& drawn(CGPoint rotation, float zoom)
     {
         view->currentSpinRotation = rotation;
         view->setZoomFactor(zoom);
         view->renderEAGL();
-        return view->layer()->contents();
+        return *view->layer()->contents();
     }
 
     HeadlessHost host;
@@ -141,9 +141,9 @@ protected:
 TEST_P(CubePixels, TheOutlineIsTheProjectionOfTheCorners)
 {
     const Pose& pose = GetParam();
-    const CABitmap& frame = drawn(pose.rotation, pose.zoom);
-    ASSERT_EQ(frame.width(), width);
-    ASSERT_EQ(frame.height(), height);
+    const CGImage& frame = drawn(pose.rotation, pose.zoom);
+    ASSERT_EQ(frame.layout().width, static_cast<std::size_t>(width));
+    ASSERT_EQ(frame.layout().height, static_cast<std::size_t>(height));
     EXPECT_EQ(pixelsAgainst(frame, hull(projectedCorners(pose.rotation, pose.zoom))), 0);
 
     // The same pose with the axis components swapped, or the angle's sign
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Poses, CubePixels,
 
 TEST_F(CubePixels, TheUnturnedCubeShowsItsFrontFaceSquare)
 {
-    const CABitmap& frame = drawn({0, 0}, 0.5f);
+    const CGImage& frame = drawn({0, 0}, 0.5f);
     const std::vector<Point2> outline = hull(projectedCorners({0, 0}, 0.5));
     ASSERT_EQ(outline.size(), 4u);   // only the front face is seen
     EXPECT_EQ(pixelsAgainst(frame, outline), 0);
@@ -174,14 +174,14 @@ TEST_F(CubePixels, TheUnturnedCubeShowsItsFrontFaceSquare)
 
 TEST_F(CubePixels, AZoomOfZeroShowsNothing)
 {
-    const CABitmap& frame = drawn({30, 45}, 0.0f);
+    const CGImage& frame = drawn({30, 45}, 0.0f);
     EXPECT_EQ(pixelsAgainst(frame, {}), 0);
 }
 
 TEST_F(CubePixels, EveryFrameStartsFromBlack)
 {
     drawn({0, 0}, 2.0f);
-    const CABitmap& frame = drawn({0, 0}, 0.05f);
+    const CGImage& frame = drawn({0, 0}, 0.05f);
     EXPECT_EQ(pixelsAgainst(frame, hull(projectedCorners({0, 0}, 0.05))), 0);
 }
 

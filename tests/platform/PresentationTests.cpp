@@ -54,12 +54,13 @@ protected:
 
     void expectRedTopRow() const
     {
-        const CABitmap& contents = layer->contents();
-        ASSERT_EQ(contents.width(), 4);
-        ASSERT_EQ(contents.height(), 6);
-        EXPECT_EQ(contents.data()[0], 255);   // row 0, red
-        EXPECT_EQ(contents.data()[2], 0);
-        const std::uint8_t* below = contents.data() + contents.stride();
+        CGImage* contents = layer->contents();
+        ASSERT_TRUE(contents);
+        ASSERT_EQ(CGImageGetWidth(contents), 4u);
+        ASSERT_EQ(CGImageGetHeight(contents), 6u);
+        EXPECT_EQ(contents->row(0)[0], 255);   // row 0, red
+        EXPECT_EQ(contents->row(0)[2], 0);
+        const std::uint8_t* below = contents->row(1);
         EXPECT_EQ(below[0], 0);   // row 1, blue
         EXPECT_EQ(below[2], 255);
     }
@@ -90,6 +91,18 @@ TEST_F(EAGLPresentation, PresentsTheTopRowFirst)
     EXPECT_NE(CALayer::compositeGeneration(), generation);
 }
 
+TEST_F(EAGLPresentation, EveryFrameFillsTheSameImage)
+{
+    drawRedTopRow();
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    const CGImage* first = layer->contents();
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    EXPECT_EQ(layer->contents(), first);
+    EXPECT_EQ(layer->contents()->row(0)[1], 255);   // green now
+}
+
 TEST_F(EAGLPresentation, PresentsARenderbufferThatIsNotAttachedToTheBoundFramebuffer)
 {
     drawRedTopRow();
@@ -115,8 +128,9 @@ TEST(CARenderer, ComposesLayersAtTheirPlacesOverOpaqueBlack)
     root->setFrame(CGRectMake(0, 0, 8, 8));
     Ref<CALayer> child = make<CALayer>(&CALayer::init);
     child->setFrame(CGRectMake(2, 3, 2, 2));
-    child->contents().resize(2, 2, CABitmap::Format::argb32Premultiplied);
-    std::fill_n(reinterpret_cast<std::uint32_t*>(child->contents().data()), 4, 0xFF00FF00u);
+    Ref<CGImage> green = CGImageCreateCleared(2, 2, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(green->mutablePixels()), 4, 0xFF00FF00u);
+    child->setContents(green);
     root->addSublayer(child);
 
     CARenderer renderer;
