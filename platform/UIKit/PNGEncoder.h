@@ -1,0 +1,34 @@
+#pragma once
+// Encodes a bitmap image as PNG, fast: an interactive program encodes a
+// photo while the user waits, so the settings favour speed over the last
+// few percent of size. The same image always gives the same bytes: the file
+// holds the header, the palette (for indexed images), the pixels and the
+// end, and nothing that varies from run to run.
+//
+// Every layout a CGImage accepts is written at 8 bits a sample: colour with
+// alpha as RGBA with straight (un-premultiplied) colour, colour without
+// alpha, and colour whose alpha is opaque throughout, as RGB; grey as grey,
+// grey with alpha as grey-alpha (grey when opaque); indexed as a palette
+// image.
+
+#include "CoreGraphics/CGImage.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace png {
+
+// zlib's level and strategy and PNG's row filter, chosen by measurement on
+// photos: level 1 with Z_FILTERED (zlib's own advice for filtered data) and
+// the "up" filter, cheap to compute and close to the adaptive filters in size.
+struct Settings {
+    int compressionLevel = 1;
+    int compressionStrategy = 1;   // Z_FILTERED
+    int filters = 0x20;            // PNG_FILTER_UP
+};
+
+// None when the image cannot be encoded (no image, or the memory is not there).
+std::optional<std::vector<std::uint8_t>> encode(const CGImage* image, const Settings& settings = {});
+
+}
