@@ -93,15 +93,3 @@ Ref<CGImage> CGImageSource::createThumbnail(std::size_t maxPixelSize, std::strin
 Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path) { return make<CGImageSource>(&CGImageSource::initWithFile, path); }
 Ref<CGImageSource> CGImageSourceCreateWithData(NSData* data) { return make<CGImageSource>(&CGImageSource::initWithData, data); }
 
-namespace photos {
-Thumbnail thumbnailOf(CGImageRef image)
-{
-    Thumbnail t;
-    if (!image) return t;
-    t.width = int(CGImageGetWidth(image)); t.height = int(CGImageGetHeight(image));
-    t.pixels.resize(std::size_t(t.width) * t.height);
-    for (int y = 0; y < t.height; ++y)
-        std::memcpy(t.pixels.data() + y * t.width, image->row(y), t.width * 4);
-    return t;
-}
-}

@@ -5,7 +5,7 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: pelorin [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE]";
+    return "usage: pelorin [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--photos DIR]";
 }
 
 std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments, std::string& failure)
@@ -43,6 +43,15 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!path)
                 return std::nullopt;
             options.scriptPath = *path;
+        } else if (option == "--photos") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                failure = "--photos takes a folder, not an empty name";
+                return std::nullopt;
+            }
+            options.photosFolder = *path;
         } else {
             failure = "unknown option '" + option + "'";
             return std::nullopt;

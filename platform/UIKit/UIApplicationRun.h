@@ -31,6 +31,10 @@ public:
     void quitRequested() override;
     void hostFailed(const std::string& reason) override;
     void captureRequested(const std::string& path) override;
+    // Taps the photo (opening its album first) or Cancel in the photo picker
+    // on screen; a tap it cannot make ends the run as a failure.
+    void pickerTapRequested(const std::string& photo, const std::string& where) override;
+    bool awaitingWork() const override;
 
 private:
     UIApplication* application_;

@@ -62,6 +62,12 @@ public:
     virtual void hostFailed(const std::string& reason) = 0;
     // A script asks for the screen as a PNG file.
     virtual void captureRequested(const std::string& path) = 0;
+    // A script taps in the photo picker: the photo at that path, or, for no
+    // path, Cancel. `where` ("FILE:LINE") names the line for what goes wrong.
+    virtual void pickerTapRequested(const std::string& /*photo*/, const std::string& /*where*/) {}
+    // True while the platform waits for work it started (a photo being
+    // opened, say): a headless run delivers nothing more until it is in.
+    virtual bool awaitingWork() const { return false; }
 };
 
 class Backend {
