@@ -1,12 +1,15 @@
 #include "EGLView.h"
 
+#include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNumber.h"
 #include "QuartzCore/CAEAGLLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 const IBClass& EGLView::interfaceBuilder = IBClass::define<EGLView>("EGLView", "UIView");
 
@@ -255,6 +258,67 @@ void EGLView::setCurrentSpinVector(CGPoint spinVector)
     NSLog("%f new spin vector = ", static_cast<double>(spinVector.x));
     currentSpinVector = spinVector;
     degradingTimer->start();
+}
+
+std::int32_t EGLView::nearestPowerOfTwo(std::int32_t count)
+{
+    std::int32_t bits = 0;
+    // Counts are never negative; one that were would shift to -1, never 0.
+    while (count > 0) {
+        bits++;
+        count = count >> 1;
+    }
+    if (bits == 0)
+        return 2;
+    return 2 << (bits - 1);
+}
+
+void EGLView::setCubeTexture(UIImage* image)
+{
+    CGImageRef cubeImage = image ? image->CGImage() : nullptr;
+    if (!cubeImage)
+        return;
+    const std::size_t width = CGImageGetWidth(cubeImage);
+    const std::size_t height = CGImageGetHeight(cubeImage);
+
+    // Sides no larger than the largest texture, which a larger photo is
+    // scaled down to; every size in 64 bits.
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const auto largest = static_cast<std::size_t>(std::max(maxTextureSize, 2));
+    const std::size_t textureWidth = std::min<std::size_t>(
+        nearestPowerOfTwo(static_cast<std::int32_t>(std::min(width, largest))), largest);
+    const std::size_t textureHeight = std::min<std::size_t>(
+        nearestPowerOfTwo(static_cast<std::int32_t>(std::min(height, largest))), largest);
+
+    // Cleared, so that a photo's transparent pixels are transparent black.
+    void* textureData = std::calloc(textureWidth * textureHeight, 4);
+    if (!textureData)
+        return;
+    // A grey or palette photo is drawn into RGB: a bitmap context takes no other.
+    Ref<CGColorSpace> colorSpace(CGImageGetColorSpace(cubeImage));
+    if (CGColorSpaceGetModel(colorSpace) != kCGColorSpaceModelRGB)
+        colorSpace = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> textureContext = CGBitmapContextCreate(textureData, textureWidth, textureHeight, 8,
+                                                          textureWidth * 4, colorSpace, kCGImageAlphaPremultipliedLast);
+    if (!textureContext) {
+        std::free(textureData);
+        return;
+    }
+    CGContextDrawImage(textureContext, CGRectMake(0.0f, 0.0f, static_cast<CGFloat>(textureWidth),
+                                                  static_cast<CGFloat>(textureHeight)), cubeImage);
+    CGContextRelease(textureContext);
+
+    glEnable(GL_TEXTURE_2D);
+    // The texture the new one replaces is never drawn again.
+    if (textureID)
+        glDeleteTextures(1, &textureID);
+    glGenTextures(1, &textureID);
+    glBindTexture(GL_TEXTURE_2D, textureID);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(textureWidth), static_cast<GLsizei>(textureHeight), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, textureData);
+    std::free(textureData);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
 // The update timer keeps the view until the timer is stopped, so the view

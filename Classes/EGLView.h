@@ -6,9 +6,12 @@
 #include "Foundation/NSTimer.h"
 #include "OpenGLES/EAGL.h"
 #include "UIKit/IBClass.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIView.h"
 
 #include "MachTimer.h"
+
+#include <cstdint>
 
 class EGLView : public UIView {
 public:
@@ -28,6 +31,12 @@ public:
     void setCurrentSpinVector(CGPoint spinVector);
     float zoomFactor() const { return zoomFactor_; }
     void setZoomFactor(float zoomFactor) { zoomFactor_ = zoomFactor; }
+
+    // 2 raised to the number of significant bits of the count (2 for 0).
+    std::int32_t nearestPowerOfTwo(std::int32_t count);
+    // The image, stretched over a texture of power-of-two sides, becomes the
+    // cube's texture. The context must be current.
+    void setCubeTexture(UIImage* image);
 
     // The cube: edge 2 about the origin, one strip of four vertices a face,
     // each vertex s, t, x, y, z; and the strips' indices.

@@ -51,7 +51,7 @@ struct Properties {
 
 class CGImageSource : public NSObject {
 public:
-    bool initWithFile(const std::string& path);
+    bool initWithFile(const std::string& path, std::string* failure = nullptr);
     bool initWithData(NSData* data);
 
     // Reads the header (no pixels). False with the reason when the bytes are
@@ -60,11 +60,15 @@ public:
     // The whole image, upright; none with the reason.
     Ref<CGImage> createImage(std::string& failure, std::string* warning = nullptr);
     // The image scaled down, aspect kept, so that neither side passes
-    // maxPixelSize (never scaled up), upright. Cheap where the format allows:
+    // maxPixelSize (never scaled up; 0 for no bound), upright. Cheap where the format allows:
     // an embedded EXIF thumbnail that is large enough, or scaled decoding.
     Ref<CGImage> createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning = nullptr);
 
     const std::string& path() const { return path_; }
+
+    // Lowers (or raises) the largest image this source decodes, in pixels;
+    // imageio::maxPixels unless set.
+    void setMaxPixels(std::uint64_t pixels) { maxPixels_ = pixels; }
 
 protected:
     ~CGImageSource() override;
@@ -73,9 +77,11 @@ private:
     struct Bytes;
     std::string path_;
     std::shared_ptr<const Bytes> bytes_;
+    std::uint64_t maxPixels_ = imageio::maxPixels;
 };
 
 using CGImageSourceRef = CGImageSource*;
 
-Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path);
+// None when the file cannot be read, with the reason in `failure` when given.
+Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path, std::string* failure = nullptr);
 Ref<CGImageSource> CGImageSourceCreateWithData(NSData* data);

@@ -1,3 +1,4 @@
+#include "CubeProjection.h"
 #include "EGLViewProbe.h"
 #include "HeadlessHost.h"
 
@@ -10,43 +11,15 @@
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 480;
+constexpr int width = screenWidth;
+constexpr int height = screenHeight;
 
-struct Point2 {
-    double x, y;
-};
-
-// Where the cube's eight corners land on the screen (top row 0), projected by
-// hand: turned L degrees about (y / L, x / L, 0), scaled, moved 10 away, then
-// through the frustum (right 0.01380712, top 0.020710679, near 0.05) and the
-// 320 x 480 viewport.
+// Where the cube's eight corners land on the screen.
 std::vector<Point2> projectedCorners(CGPoint rotation, double zoom)
 {
-    const double length = std::hypot(rotation.x, rotation.y);
-    double ax = 0, ay = 0, angle = 0;
-    if (length != 0) {
-        ax = rotation.y / length;
-        ay = rotation.x / length;
-        angle = length * M_PI / 180.0;
-    }
-    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    // Rotation about the unit axis (ax, ay, 0).
-    const double m[3][3] = {{t * ax * ax + c, t * ax * ay, s * ay},
-                            {t * ax * ay, t * ay * ay + c, -s * ax},
-                            {-s * ay, s * ax, c}};
-    const double right = 0.01380712, top = 0.020710679, zNear = 0.05;
     std::vector<Point2> corners;
-    for (int i = 0; i < 8; ++i) {
-        const double p[3] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0};
-        double q[3];
-        for (int r = 0; r < 3; ++r)
-            q[r] = zoom * (m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2]);
-        q[2] -= 10.0;
-        const double xNdc = zNear * q[0] / right / -q[2];
-        const double yNdc = zNear * q[1] / top / -q[2];
-        corners.push_back({(xNdc + 1) * width / 2, height - (yNdc + 1) * height / 2});
-    }
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(projectedOnScreen(rotation, zoom, {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0}));
     return corners;
 }
 

@@ -1,5 +1,7 @@
 #include "CoreGraphics/CGBitmapContext.h"
 
+#include "TestImage.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -84,24 +86,6 @@ RGBA get(const std::uint8_t* pixel, const char* memory)
     return c;
 }
 
-Ref<CGImage> imageOf(std::size_t width, std::size_t height, std::size_t bitsPerPixel, std::size_t bytesPerRow,
-                     Ref<CGColorSpace> space, CGBitmapInfo info, const std::function<void(std::uint8_t*, std::size_t, std::size_t)>& fill)
-{
-    CGPixelBuffer pixels = CGPixelBuffer::allocate(bytesPerRow * height);
-    std::fill_n(pixels.data(), pixels.size(), std::uint8_t{0xEE});   // padding that must never be read
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < width; ++x)
-            fill(pixels.data() + y * bytesPerRow + x * (bitsPerPixel / 8), x, y);
-    CGImageLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.bitsPerPixel = bitsPerPixel;
-    layout.bytesPerRow = bytesPerRow;
-    layout.colorSpace = std::move(space);
-    layout.bitmapInfo = info;
-    return make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(pixels));
-}
-
 // A bitmap of premultiplied RGBA bytes, cleared, with a context over it.
 struct Bitmap {
     Bitmap(std::size_t width, std::size_t height, CGBitmapInfo info = kCGImageAlphaPremultipliedLast)
@@ -139,7 +123,7 @@ std::vector<LayoutCase> layoutCases()
         // Rows padded past their pixels.
         cases.push_back({layout.name,
                          [layout] {
-                             return imageOf(2, 2, 32, 12, CGColorSpaceCreateDeviceRGB(), layout.info,
+                             return testImage(2, 2, 32, 12, CGColorSpaceCreateDeviceRGB(), layout.info,
                                             [&](std::uint8_t* p, std::size_t x, std::size_t y) {
                                                 RGBA c = corners[y * 2 + x];
                                                 if (layout.alpha == Alpha::premultiplied)
@@ -156,7 +140,7 @@ std::vector<LayoutCase> layoutCases()
     for (std::size_t bytesPerRow : {4u, 3u})
         cases.push_back({"Grey8Rows" + std::to_string(bytesPerRow) + "Bytes",
                          [bytesPerRow, greys] {
-                             return imageOf(2, 2, 8, bytesPerRow, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone,
+                             return testImage(2, 2, 8, bytesPerRow, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone,
                                             [&](std::uint8_t* p, std::size_t x, std::size_t y) { *p = static_cast<std::uint8_t>(greys[y * 2 + x]); });
                          },
                          opaqueGreys});
@@ -169,7 +153,7 @@ std::vector<LayoutCase> layoutCases()
         }
         cases.push_back({straight ? "GreyAlphaStraight" : "GreyAlphaPremultiplied",
                          [straight, greys, alphas] {
-                             return imageOf(2, 2, 16, 4, CGColorSpaceCreateDeviceGray(),
+                             return testImage(2, 2, 16, 4, CGColorSpaceCreateDeviceGray(),
                                             straight ? kCGImageAlphaLast : kCGImageAlphaPremultipliedLast,
                                             [&](std::uint8_t* p, std::size_t x, std::size_t y) {
                                                 const int i = static_cast<int>(y * 2 + x);
@@ -184,7 +168,7 @@ std::vector<LayoutCase> layoutCases()
                      [] {
                          const std::uint8_t table[] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
                          Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
-                         return imageOf(2, 2, 8, 4, CGColorSpaceCreateIndexed(rgb, 2, table), kCGImageAlphaNone,
+                         return testImage(2, 2, 8, 4, CGColorSpaceCreateIndexed(rgb, 2, table), kCGImageAlphaNone,
                                         [](std::uint8_t* p, std::size_t x, std::size_t y) { *p = static_cast<std::uint8_t>((y * 2 + x + 1) % 4); });
                      },
                      {RGBA{40, 50, 60, 255}, RGBA{70, 80, 90, 255}, RGBA{0, 0, 0, 255}, RGBA{10, 20, 30, 255}}});
@@ -222,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(EveryImageLayout, DrawImageLayouts, testing::ValuesIn(l
 
 TEST(DrawImage, IntoEveryContextLayout)
 {
-    Ref<CGImage> image = imageOf(2, 1, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast,
+    Ref<CGImage> image = testImage(2, 1, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast,
                                  [](std::uint8_t* p, std::size_t x, std::size_t) { put(p, "RGBA", corners[x]); });
     for (const RGBLayout& layout : rgbLayouts) {
         if (layout.alpha == Alpha::straight)
@@ -243,7 +227,7 @@ TEST(DrawImage, IntoEveryContextLayout)
 
 TEST(DrawImage, TheRectangleCountsUpFromTheBottomRow)
 {
-    Ref<CGImage> red = imageOf(1, 1, 32, 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
+    Ref<CGImage> red = testImage(1, 1, 32, 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
                                [](std::uint8_t* p, std::size_t, std::size_t) { put(p, "RGBA", {255, 0, 0, 255}); });
     Bitmap bitmap(4, 4);
     CGContextDrawImage(bitmap.context, CGRectMake(1, 0, 2, 3), red);
@@ -276,7 +260,7 @@ TEST(DrawImage, TheRectangleCountsUpFromTheBottomRow)
 // every pixel it covers shows black and white where there should be grey.
 TEST(DrawImage, ShrinkingAveragesEveryPixel)
 {
-    Ref<CGImage> checkers = imageOf(63, 45, 32, 256, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
+    Ref<CGImage> checkers = testImage(63, 45, 32, 256, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
                                     [](std::uint8_t* p, std::size_t x, std::size_t y) {
                                         const int v = (x + y) % 2 ? 255 : 0;
                                         put(p, "RGBA", {v, v, v, 255});
@@ -292,7 +276,7 @@ TEST(DrawImage, ShrinkingAveragesEveryPixel)
 
 TEST(DrawImage, EnlargingBlendsNeighbours)
 {
-    Ref<CGImage> ramp = imageOf(2, 1, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
+    Ref<CGImage> ramp = testImage(2, 1, 32, 8, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast,
                                 [](std::uint8_t* p, std::size_t x, std::size_t) {
                                     const int v = x ? 255 : 0;
                                     put(p, "RGBA", {v, v, v, 255});
@@ -317,8 +301,8 @@ TEST(DrawImage, BandsJoinWithoutSeams)
         put(p, "RGBA", {static_cast<int>((x * 7 + y * 3) % 256), static_cast<int>((y * 5) % 256),
                         static_cast<int>((x * y) % 256), 255});
     };
-    Ref<CGImage> converted = imageOf(512, 2100, 32, 2048, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast, pattern);
-    Ref<CGImage> inPlace = imageOf(512, 2100, 32, 2048, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast, pattern);
+    Ref<CGImage> converted = testImage(512, 2100, 32, 2048, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast, pattern);
+    Ref<CGImage> inPlace = testImage(512, 2100, 32, 2048, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast, pattern);
     for (const CGSize size : {CGSizeMake(64, 3000), CGSizeMake(300, 1500), CGSizeMake(100, 300), CGSizeMake(30, 7)}) {
         Bitmap fromBands(static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height));
         Bitmap fromPlace(fromBands.width, fromBands.height);

@@ -1,0 +1,79 @@
+#include "ImageIO/Decoding.h"
+
+#include <cstring>
+
+namespace imageio {
+
+bool checkSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit, std::string& failure)
+{
+    if (width == 0 || height == 0) {
+        failure = "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        return false;
+    }
+    // Both sides come from headers of at most 32 bits each, so the product fits.
+    if (width > limit || height > limit || width * height > limit) {
+        failure = "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; at most " + std::to_string(limit) + " are decoded)";
+        return false;
+    }
+    return true;
+}
+
+bool Canvas::allocate(std::uint64_t width, std::uint64_t height, std::uint64_t limit, bool cleared,
+                      std::string& failure)
+{
+    if (!checkSize(width, height, limit, failure))
+        return false;
+    const std::uint64_t bytes = width * height * 4;
+    pixels_ = CGPixelBuffer::allocate(static_cast<std::size_t>(bytes));
+    if (pixels_.empty()) {
+        failure = "not enough memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        return false;
+    }
+    width_ = static_cast<std::size_t>(width);
+    height_ = static_cast<std::size_t>(height);
+    if (cleared)
+        std::memset(pixels_.data(), 0, pixels_.size());
+    return true;
+}
+
+void Canvas::clearFrom(std::size_t y)
+{
+    if (y >= height_)
+        return;
+    std::memset(row(y), 0, (height_ - y) * bytesPerRow());
+    opaque = false;
+}
+
+void Canvas::premultiply(std::size_t first, std::size_t last)
+{
+    for (std::size_t y = first; y < last && y < height_; ++y) {
+        std::uint8_t* pixel = row(y);
+        for (std::size_t x = 0; x < width_; ++x, pixel += 4) {
+            const unsigned alpha = pixel[3];
+            if (alpha == 255)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                // colour x alpha / 255, rounded
+                const unsigned product = pixel[c] * alpha + 128;
+                pixel[c] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+            }
+        }
+    }
+}
+
+Ref<CGImage> Canvas::makeImage() &&
+{
+    CGImageLayout layout;
+    layout.width = width_;
+    layout.height = height_;
+    layout.bitsPerComponent = 8;
+    layout.bitsPerPixel = 32;
+    layout.bytesPerRow = bytesPerRow();
+    layout.colorSpace = CGColorSpaceCreateDeviceRGB();
+    layout.bitmapInfo = opaque ? kCGImageAlphaNoneSkipLast : kCGImageAlphaPremultipliedLast;
+    width_ = height_ = 0;
+    return make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(pixels_));
+}
+
+}

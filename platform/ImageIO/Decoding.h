@@ -1,0 +1,96 @@
+#pragma once
+// What the image source shares with its codecs: the bytes, what a decode is
+// asked for, and the canvas a codec fills.
+
+#include "ImageIO/CGImageSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace imageio {
+
+struct Input {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// 32-bit pixels in RGBA order, top row first, colour premultiplied by alpha;
+// alpha is 255 throughout while `opaque` holds.
+class Canvas {
+public:
+    // False with the reason when a side is zero, the pixel count passes
+    // `limit`, or the memory is not there. `cleared`: every pixel starts
+    // transparent black (for codecs that may leave some unwritten).
+    bool allocate(std::uint64_t width, std::uint64_t height, std::uint64_t limit, bool cleared, std::string& failure);
+
+    std::size_t width() const { return width_; }
+    std::size_t height() const { return height_; }
+    std::size_t bytesPerRow() const { return width_ * 4; }
+    std::uint8_t* row(std::size_t y) { return pixels_.data() + y * bytesPerRow(); }
+    const std::uint8_t* row(std::size_t y) const { return pixels_.data() + y * bytesPerRow(); }
+    bool empty() const { return pixels_.empty(); }
+
+    bool opaque = true;
+
+    // Rows from `y` on become transparent black: the file broke off there.
+    void clearFrom(std::size_t y);
+    // Straight alpha to premultiplied, in place, for rows [first, last).
+    void premultiply(std::size_t first, std::size_t last);
+
+    Ref<CGImage> makeImage() &&;
+
+private:
+    std::size_t width_ = 0;
+    std::size_t height_ = 0;
+    CGPixelBuffer pixels_;
+};
+
+// False with the reason unless width x height is an image we would decode.
+bool checkSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit, std::string& failure);
+
+struct Request {
+    std::uint64_t maxPixels = imageio::maxPixels;
+    // 0 for the whole image. Otherwise a thumbnail's long side: the codec may
+    // deliver any size whose long side is at least this (scaled decoding, an
+    // embedded thumbnail); the source scales down the rest of the way.
+    std::size_t thumbnailSize = 0;
+};
+
+struct Decoded {
+    Canvas canvas;
+    Orientation orientation = 1;   // still to be applied to the canvas
+    std::string warning;           // set when the file broke off and part is missing
+};
+
+// One codec: the header without pixels, and the pixels.
+struct Codec {
+    Format format;
+    bool (*readProperties)(Input input, const Request& request, Properties& properties, std::string& failure);
+    bool (*decode)(Input input, const Request& request, Decoded& decoded, std::string& failure);
+};
+
+Format formatOf(Input input);
+const Codec* codecFor(Format format);
+
+bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodeJPEG(Input input, const Request& request, Decoded& decoded, std::string& failure);
+bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodePNG(Input input, const Request& request, Decoded& decoded, std::string& failure);
+bool readWebPProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodeWebP(Input input, const Request& request, Decoded& decoded, std::string& failure);
+bool readHEIFProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::string& failure);
+bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::string& failure);
+
+// The canvas turned so that it stands upright (EXIF orientation 1 to 8).
+bool orient(Canvas& canvas, Orientation orientation, std::string& failure);
+// The canvas scaled down by area averaging so that neither side passes
+// `maxSide`, aspect kept; left as it is when it already fits.
+bool shrinkToFit(Canvas& canvas, std::size_t maxSide, std::string& failure);
+// The sides of an image of `width` x `height` scaled to fit `maxSide`.
+void fittedSize(std::size_t width, std::size_t height, std::size_t maxSide, std::size_t& fittedWidth,
+                std::size_t& fittedHeight);
+
+}

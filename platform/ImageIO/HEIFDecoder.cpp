@@ -1,0 +1,152 @@
+// HEIF and HEIC (and AVIF) through libheif: the primary image with the
+// file's own transforms (rotation, mirroring, cropping) applied.
+
+#include "ImageIO/Decoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <libheif/heif.h>
+
+namespace imageio {
+
+namespace {
+
+// libheif's own bound on each side; the pixel count is checked against the source's limit.
+constexpr int maxSide = 1 << 16;
+
+using Context = std::unique_ptr<heif_context, void (*)(heif_context*)>;
+using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
+using Image = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
+using Options = std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)>;
+
+std::string failureOf(const heif_error& error)
+{
+    return std::string("broken HEIF data (") + (error.message ? error.message : "unknown error") + ")";
+}
+
+bool openPrimary(Input input, const Request& request, Context& context, Handle& handle, std::string& failure)
+{
+    context.reset(heif_context_alloc());
+    if (!context) {
+        failure = "libheif could not start";
+        return false;
+    }
+    heif_context_set_maximum_image_size_limit(context.get(), maxSide);
+    heif_error error = heif_context_read_from_memory_without_copy(context.get(), input.bytes, input.size, nullptr);
+    if (error.code != heif_error_Ok) {
+        failure = failureOf(error);
+        return false;
+    }
+    heif_image_handle* primary = nullptr;
+    error = heif_context_get_primary_image_handle(context.get(), &primary);
+    handle.reset(primary);
+    if (error.code != heif_error_Ok || !handle) {
+        failure = failureOf(error);
+        return false;
+    }
+    return checkSize(static_cast<std::uint32_t>(heif_image_handle_get_width(handle.get())),
+                     static_cast<std::uint32_t>(heif_image_handle_get_height(handle.get())), request.maxPixels,
+                     failure);
+}
+
+// A thumbnail the file carries, when its long side reaches `wanted`.
+Handle thumbnailOf(const heif_image_handle* primary, std::size_t wanted)
+{
+    Handle best(nullptr, &heif_image_handle_release);
+    heif_item_id ids[8];
+    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
+    for (int i = 0; i < count; ++i) {
+        heif_image_handle* thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok)
+            continue;
+        Handle candidate(thumbnail, &heif_image_handle_release);
+        const int side = std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail));
+        if (side > 0 && static_cast<std::size_t>(side) >= wanted)
+            return candidate;
+    }
+    return best;
+}
+
+bool decodeHandle(const heif_image_handle* handle, const Request& request, Canvas& canvas, std::string& failure)
+{
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    Options options(heif_decoding_options_alloc(), &heif_decoding_options_free);
+    if (!options) {
+        failure = "libheif could not start";
+        return false;
+    }
+    options->ignore_transformations = 0;
+    heif_image* decoded = nullptr;
+    const heif_error error =
+        heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                          hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    Image image(decoded, &heif_image_release);
+    if (error.code != heif_error_Ok || !image) {
+        failure = failureOf(error);
+        return false;
+    }
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int bytesPerPixel = hasAlpha ? 4 : 3;
+    if (!plane || width <= 0 || height <= 0 || stride < width * bytesPerPixel ||
+        heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != bytesPerPixel * 8) {
+        failure = "a HEIF image that could not be made 8-bit RGB";
+        return false;
+    }
+    if (!canvas.allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), request.maxPixels,
+                         false, failure))
+        return false;
+    for (std::size_t y = 0; y < canvas.height(); ++y) {
+        const std::uint8_t* in = plane + y * static_cast<std::size_t>(stride);
+        std::uint8_t* out = canvas.row(y);
+        if (hasAlpha) {
+            std::memcpy(out, in, canvas.bytesPerRow());
+            continue;
+        }
+        for (std::size_t x = 0; x < canvas.width(); ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 255;
+        }
+    }
+    canvas.opaque = !hasAlpha;
+    if (hasAlpha && !heif_image_handle_is_premultiplied_alpha(handle))
+        canvas.premultiply(0, canvas.height());
+    return true;
+}
+
+}
+
+bool readHEIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
+{
+    Context context(nullptr, &heif_context_free);
+    Handle handle(nullptr, &heif_image_handle_release);
+    if (!openPrimary(input, request, context, handle, failure))
+        return false;
+    properties.format = Format::heif;
+    properties.width = static_cast<std::size_t>(heif_image_handle_get_width(handle.get()));
+    properties.height = static_cast<std::size_t>(heif_image_handle_get_height(handle.get()));
+    properties.orientation = 1;   // the file's transforms are applied on decoding
+    properties.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    return true;
+}
+
+bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::string& failure)
+{
+    Context context(nullptr, &heif_context_free);
+    Handle handle(nullptr, &heif_image_handle_release);
+    if (!openPrimary(input, request, context, handle, failure))
+        return false;
+    if (request.thumbnailSize > 0)
+        if (Handle thumbnail = thumbnailOf(handle.get(), request.thumbnailSize);
+            thumbnail && decodeHandle(thumbnail.get(), request, decoded.canvas, failure))
+            return true;
+    return decodeHandle(handle.get(), request, decoded.canvas, failure);
+}
+
+}

@@ -1,0 +1,357 @@
+// JPEG through libjpeg-turbo, with the EXIF orientation and thumbnail.
+//
+// libjpeg reports errors by longjmp. Every frame it may jump over holds plain
+// data only: the state lives in a JPEGSession on the heap, owned by the
+// caller, and each step that can fail is a function of its own that takes
+// the session, calls setjmp first and declares nothing with a destructor.
+
+#include "ImageIO/Decoding.h"
+#include "ImageIO/EXIFMetadata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace imageio {
+
+namespace {
+
+// Files with hundreds of progressive scans take minutes to decode and are
+// never written by a camera or an editor.
+constexpr int maxScans = 500;
+// libjpeg's own memory (progressive coefficients, working rows): this much
+// beyond 8 bytes a pixel, room for four full-size components.
+constexpr long workingMemory = 16L << 20;
+
+struct JPEGSession {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    bool created = false;
+    bool ranDry = false;
+    char message[JMSG_LENGTH_MAX] = {};
+    char warning[JMSG_LENGTH_MAX] = {};
+    const JOCTET* exif = nullptr;
+    std::size_t exifSize = 0;
+    std::size_t goodRows = 0;
+
+    JPEGSession() = default;
+    JPEGSession(const JPEGSession&) = delete;
+    JPEGSession& operator=(const JPEGSession&) = delete;
+    ~JPEGSession()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+JPEGSession* sessionOf(j_common_ptr info) { return static_cast<JPEGSession*>(info->client_data); }
+JPEGSession* sessionOf(j_decompress_ptr info) { return static_cast<JPEGSession*>(info->client_data); }
+
+void failWith(j_common_ptr info)
+{
+    JPEGSession* session = sessionOf(info);
+    info->err->format_message(info, session->message);
+    std::longjmp(session->jump, 1);
+}
+
+void noteMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;   // trace messages
+    JPEGSession* session = sessionOf(info);
+    ++info->err->num_warnings;
+    if (session->warning[0] == '\0')
+        info->err->format_message(info, session->warning);
+}
+
+void printNothing(j_common_ptr) {}
+
+void startSource(j_decompress_ptr) {}
+void endSource(j_decompress_ptr) {}
+
+// The whole file is in memory: running out means the file broke off. An end
+// marker lets libjpeg finish what it has.
+boolean refillSource(j_decompress_ptr info)
+{
+    static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    sessionOf(info)->ranDry = true;
+    info->src->next_input_byte = endOfImage;
+    info->src->bytes_in_buffer = sizeof endOfImage;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    if (static_cast<unsigned long>(count) > info->src->bytes_in_buffer) {
+        refillSource(info);
+        return;
+    }
+    info->src->next_input_byte += count;
+    info->src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void watchScans(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return;
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > maxScans) {
+        JPEGSession* session = sessionOf(common);
+        std::snprintf(session->message, sizeof session->message, "more than %d scans", maxScans);
+        std::longjmp(session->jump, 1);
+    }
+}
+
+// APP1 segments: the first that holds EXIF is remembered where it lies in
+// the file; nothing is copied or kept for the rest.
+boolean findEXIF(j_decompress_ptr info)
+{
+    JPEGSession* session = sessionOf(info);
+    jpeg_source_mgr* source = info->src;
+    if (source->bytes_in_buffer < 2 && !source->fill_input_buffer(info))
+        return FALSE;
+    if (session->ranDry)
+        return TRUE;
+    const std::size_t length = (std::size_t{source->next_input_byte[0]} << 8) | source->next_input_byte[1];
+    source->next_input_byte += 2;
+    source->bytes_in_buffer -= 2;
+    const std::size_t payload = length >= 2 ? length - 2 : 0;
+    const std::size_t present = std::min(payload, source->bytes_in_buffer);
+    if (!session->exif && present >= 6 && std::memcmp(source->next_input_byte, "Exif\0\0", 6) == 0) {
+        session->exif = source->next_input_byte;
+        session->exifSize = present;
+    }
+    skipSource(info, static_cast<long>(payload));
+    return TRUE;
+}
+
+bool readHeader(JPEGSession* session, const std::uint8_t* bytes, std::size_t size)
+{
+    if (setjmp(session->jump))
+        return false;
+    session->info.err = jpeg_std_error(&session->errors);
+    session->errors.error_exit = failWith;
+    session->errors.emit_message = noteMessage;
+    session->errors.output_message = printNothing;
+    session->info.client_data = session;
+    jpeg_create_decompress(&session->info);
+    session->created = true;
+
+    session->source.next_input_byte = bytes;
+    session->source.bytes_in_buffer = size;
+    session->source.init_source = startSource;
+    session->source.fill_input_buffer = refillSource;
+    session->source.skip_input_data = skipSource;
+    session->source.resync_to_restart = jpeg_resync_to_restart;
+    session->source.term_source = endSource;
+    session->info.src = &session->source;
+    session->progress.progress_monitor = watchScans;
+    session->info.progress = &session->progress;
+    jpeg_set_marker_processor(&session->info, JPEG_APP0 + 1, findEXIF);
+
+    jpeg_read_header(&session->info, TRUE);
+    return true;
+}
+
+bool computeOutputSize(JPEGSession* session)
+{
+    if (setjmp(session->jump))
+        return false;
+    jpeg_calc_output_dimensions(&session->info);
+    return true;
+}
+
+// Rows are read until the file breaks off: then only the rows finished
+// before the break count (a progressive file is whole by then: libjpeg
+// reads all its scans before the first row).
+bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
+{
+    if (setjmp(session->jump))
+        return false;
+    jpeg_decompress_struct* info = &session->info;
+    jpeg_start_decompress(info);
+    const bool multiScan = jpeg_has_multiple_scans(info);
+    while (info->output_scanline < info->output_height) {
+        const JDIMENSION first = info->output_scanline;
+        JSAMPROW rows[16];
+        const JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
+        jpeg_read_scanlines(info, rows, count);
+        if (session->ranDry && !multiScan) {
+            session->goodRows = first;
+            return true;
+        }
+        session->goodRows = info->output_scanline;
+    }
+    return true;
+}
+
+// Ink to light. Adobe's files store the inks inverted (255 is no ink).
+void convertCMYK(Canvas& canvas, std::size_t rows, bool inverted)
+{
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint8_t* pixel = canvas.row(y);
+        for (std::size_t x = 0; x < canvas.width(); ++x, pixel += 4) {
+            unsigned ink[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
+            if (!inverted)
+                for (unsigned& value : ink)
+                    value = 255 - value;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<std::uint8_t>((ink[c] * ink[3] + 127) / 255);
+            pixel[3] = 255;
+        }
+    }
+}
+
+std::string failureOf(const JPEGSession& session) { return std::string("broken JPEG data (") + session.message + ")"; }
+
+bool openSession(JPEGSession& session, Input input, std::string& failure)
+{
+    if (!readHeader(&session, input.bytes, input.size)) {
+        failure = failureOf(session);
+        return false;
+    }
+    return true;
+}
+
+bool isUpright(Orientation orientation) { return orientation < 5; }
+
+// Sides of the stored image, before the orientation is applied.
+bool storedSize(const JPEGSession& session, const Request& request, std::string& failure)
+{
+    return checkSize(session.info.image_width, session.info.image_height, request.maxPixels, failure);
+}
+
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that keeps the long side at least `wanted`.
+unsigned reductionFor(std::size_t width, std::size_t height, std::size_t wanted)
+{
+    const std::size_t longSide = std::max(width, height);
+    for (unsigned denominator = 8; denominator > 1; denominator /= 2)
+        if ((longSide + denominator - 1) / denominator >= wanted)
+            return denominator;
+    return 1;
+}
+
+bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const Request& request,
+                             Decoded& decoded);
+
+bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::string& failure,
+                    bool mayUseEmbedded)
+{
+    auto session = std::make_unique<JPEGSession>();
+    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
+        return false;
+    jpeg_decompress_struct& info = session->info;
+    const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
+    if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, request, decoded))
+        return true;
+
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        info.out_color_space = JCS_EXT_RGBX;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        info.out_color_space = JCS_CMYK;
+        break;
+    default:
+        failure = "a JPEG colour space that is not shown (" + std::to_string(info.num_components) + " components)";
+        return false;
+    }
+    info.mem->max_memory_to_use = workingMemory + 8L * static_cast<long>(info.image_width) * info.image_height;
+    if (request.thumbnailSize > 0) {
+        info.scale_num = 1;
+        info.scale_denom = reductionFor(info.image_width, info.image_height, request.thumbnailSize);
+        info.do_fancy_upsampling = info.scale_denom == 1;
+    }
+    if (!computeOutputSize(session.get())) {
+        failure = failureOf(*session);
+        return false;
+    }
+
+    Canvas& canvas = decoded.canvas;
+    if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
+        return false;
+    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    if (session->goodRows == 0) {
+        failure = complete ? "the JPEG data ends before its first rows" : failureOf(*session);
+        return false;
+    }
+    if (info.out_color_space == JCS_CMYK)
+        convertCMYK(canvas, session->goodRows, info.saw_Adobe_marker);
+    canvas.clearFrom(session->goodRows);
+
+    if (!complete)
+        decoded.warning = failureOf(*session) + "; the rest is left transparent";
+    else if (session->ranDry)
+        decoded.warning = session->goodRows < canvas.height() ? "the JPEG data ends early; the rest is left transparent"
+                                                              : "the JPEG data ends early";
+    else if (session->warning[0] != '\0')
+        decoded.warning = std::string("damaged JPEG data (") + session->warning + ")";
+    decoded.orientation = exif.orientation;
+    return true;
+}
+
+// A camera's thumbnail stands in when it is large enough and has the photo's
+// shape (some are letterboxed to 160 x 120 whatever the photo's shape).
+bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const Request& request,
+                             Decoded& decoded)
+{
+    const Input input{exif.thumbnail.data(), exif.thumbnail.size()};
+    std::string ignored;
+    JPEGSession probe;
+    if (!openSession(probe, input, ignored))
+        return false;
+    const double width = probe.info.image_width;
+    const double height = probe.info.image_height;
+    if (std::max(width, height) < static_cast<double>(request.thumbnailSize))
+        return false;
+    const double photoShape = static_cast<double>(main.info.image_width) / main.info.image_height;
+    if (std::abs(width / height - photoShape) > 0.02 * photoShape)
+        return false;
+    Decoded thumbnail;
+    if (!decodeJPEGData(input, request, thumbnail, ignored, false) || !thumbnail.warning.empty())
+        return false;
+    decoded.canvas = std::move(thumbnail.canvas);
+    decoded.orientation = exif.orientation;
+    return true;
+}
+
+}
+
+bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
+{
+    auto session = std::make_unique<JPEGSession>();
+    // The size is known from the frame header on: a file that breaks off
+    // after it still has its properties.
+    const bool sized = openSession(*session, input, failure) || (session->ranDry && session->info.image_width > 0);
+    if (!sized || !storedSize(*session, request, failure))
+        return false;
+    const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, false);
+    properties.format = Format::jpeg;
+    properties.orientation = exif.orientation;
+    properties.width = isUpright(exif.orientation) ? session->info.image_width : session->info.image_height;
+    properties.height = isUpright(exif.orientation) ? session->info.image_height : session->info.image_width;
+    properties.hasAlpha = false;
+    return true;
+}
+
+bool decodeJPEG(Input input, const Request& request, Decoded& decoded, std::string& failure)
+{
+    return decodeJPEGData(input, request, decoded, failure, true);
+}
+
+}

@@ -1,0 +1,205 @@
+// PNG through libpng: every colour type and depth becomes 8-bit RGBA.
+//
+// libpng reports errors by longjmp. Every frame it may jump over holds plain
+// data only: the state lives in a PNGSession on the heap, owned by the
+// caller, and each step that can fail is a function of its own that takes
+// the session, calls setjmp first and declares nothing with a destructor.
+
+#include "ImageIO/Decoding.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <png.h>
+
+namespace imageio {
+
+namespace {
+
+// Ancillary chunks (text, profiles) that libpng keeps: at most this many, this large.
+constexpr png_uint_32 maxCachedChunks = 256;
+constexpr png_alloc_size_t maxChunkBytes = 8u << 20;
+// Sides libpng accepts at all; the pixel count is checked against the source's limit.
+constexpr png_uint_32 maxSide = 1u << 24;
+
+struct PNGSession {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::jmp_buf jump{};
+    char message[256] = {};
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t position = 0;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    bool hasAlpha = false;
+    int passes = 1;
+    std::size_t rowBytes = 0;
+    std::size_t rowsDone = 0;   // rows of the last pass begun, or of the only pass
+    int passesBegun = 0;
+
+    PNGSession() = default;
+    PNGSession(const PNGSession&) = delete;
+    PNGSession& operator=(const PNGSession&) = delete;
+    ~PNGSession()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+PNGSession* sessionOf(png_structp png) { return static_cast<PNGSession*>(png_get_error_ptr(png)); }
+
+void failWith(png_structp png, png_const_charp message)
+{
+    PNGSession* session = sessionOf(png);
+    std::snprintf(session->message, sizeof session->message, "%s", message);
+    std::longjmp(session->jump, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* session = static_cast<PNGSession*>(png_get_io_ptr(png));
+    if (count > session->size - session->position)
+        png_error(png, "the PNG data ends early");
+    std::memcpy(out, session->bytes + session->position, count);
+    session->position += count;
+}
+
+bool readHeader(PNGSession* session)
+{
+    if (setjmp(session->jump))
+        return false;
+    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, failWith, ignoreWarning);
+    if (!session->png) {
+        std::snprintf(session->message, sizeof session->message, "libpng could not start");
+        return false;
+    }
+    session->info = png_create_info_struct(session->png);
+    if (!session->info) {
+        std::snprintf(session->message, sizeof session->message, "libpng could not start");
+        return false;
+    }
+    png_set_user_limits(session->png, maxSide, maxSide);
+    png_set_chunk_cache_max(session->png, maxCachedChunks);
+    png_set_chunk_malloc_max(session->png, maxChunkBytes);
+    png_set_read_fn(session->png, session, readBytes);
+    png_read_info(session->png, session->info);
+    png_get_IHDR(session->png, session->info, &session->width, &session->height, &session->bitDepth,
+                 &session->colorType, &session->interlace, nullptr, nullptr);
+    session->hasAlpha = (session->colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
+                        png_get_valid(session->png, session->info, PNG_INFO_tRNS) != 0;
+    return true;
+}
+
+// Palette, grey and low depths expanded, 16 bits reduced, transparency made
+// alpha, a filler byte where there is no alpha: always 4 bytes a pixel.
+bool setUpRGBA(PNGSession* session)
+{
+    if (setjmp(session->jump))
+        return false;
+    png_structp png = session->png;
+    if (session->colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if ((session->colorType & PNG_COLOR_MASK_COLOR) == 0 && session->bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, session->info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (session->bitDepth == 16)
+        png_set_scale_16(png);
+    if ((session->colorType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    if (!session->hasAlpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    session->passes = png_set_interlace_handling(png);
+    png_read_update_info(png, session->info);
+    session->rowBytes = png_get_rowbytes(png, session->info);
+    return true;
+}
+
+// An interlaced image's later passes write into the rows the earlier ones
+// began; only the pixels a pass holds are written.
+bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
+{
+    if (setjmp(session->jump))
+        return false;
+    for (int pass = 0; pass < session->passes; ++pass) {
+        session->passesBegun = pass + 1;
+        for (png_uint_32 y = 0; y < session->height; ++y) {
+            png_read_row(session->png, pixels + std::size_t{y} * bytesPerRow, nullptr);
+            session->rowsDone = std::size_t{y} + 1;
+        }
+    }
+    return true;
+}
+
+bool openSession(PNGSession& session, Input input, const Request& request, std::string& failure)
+{
+    session.bytes = input.bytes;
+    session.size = input.size;
+    if (!readHeader(&session)) {
+        failure = std::string("broken PNG data (") + session.message + ")";
+        return false;
+    }
+    return checkSize(session.width, session.height, request.maxPixels, failure);
+}
+
+}
+
+bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
+{
+    auto session = std::make_unique<PNGSession>();
+    if (!openSession(*session, input, request, failure))
+        return false;
+    properties.format = Format::png;
+    properties.width = session->width;
+    properties.height = session->height;
+    properties.orientation = 1;
+    properties.hasAlpha = session->hasAlpha;
+    return true;
+}
+
+bool decodePNG(Input input, const Request& request, Decoded& decoded, std::string& failure)
+{
+    auto session = std::make_unique<PNGSession>();
+    if (!openSession(*session, input, request, failure))
+        return false;
+    if (!setUpRGBA(session.get())) {
+        failure = std::string("broken PNG data (") + session->message + ")";
+        return false;
+    }
+    Canvas& canvas = decoded.canvas;
+    const bool interlaced = session->passes > 1;
+    if (!canvas.allocate(session->width, session->height, request.maxPixels, interlaced, failure))
+        return false;
+    if (session->rowBytes != canvas.bytesPerRow()) {
+        failure = "a PNG layout that could not be made 8-bit RGBA";
+        return false;
+    }
+    canvas.opaque = !session->hasAlpha;
+    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    if (!complete) {
+        const bool anything = interlaced ? session->passesBegun > 1 || session->rowsDone > 0 : session->rowsDone > 0;
+        if (!anything) {
+            failure = std::string("broken PNG data (") + session->message + ")";
+            return false;
+        }
+        decoded.warning = std::string("broken PNG data (") + session->message + "); the rest is left transparent";
+        if (interlaced)
+            canvas.opaque = false;   // the pixels no pass reached stay transparent
+        else
+            canvas.clearFrom(session->rowsDone);
+    }
+    if (!canvas.opaque)
+        canvas.premultiply(0, canvas.height());
+    return true;
+}
+
+}

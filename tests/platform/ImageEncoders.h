@@ -1,0 +1,62 @@
+#pragma once
+// Small image files made by the codecs' own encoders, for tests that decode
+// them again: an image of four solid quadrants, written in each format and
+// layout a photo folder may hold.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using Colour = std::array<std::uint8_t, 4>;   // components in the file's order (RGBA, grey + alpha, CMYK)
+
+// Top left, top right, bottom left, bottom right.
+struct Quadrants {
+    Colour topLeft, topRight, bottomLeft, bottomRight;
+    const Colour& at(std::size_t x, std::size_t y, std::size_t width, std::size_t height) const;
+};
+
+// width x height pixels of `components` bytes each, one colour a quadrant.
+Bytes quadrantPixels(std::size_t width, std::size_t height, const Quadrants& colours, int components);
+
+struct JPEGOptions {
+    int components = 3;            // 1 grey, 3 RGB, 4 CMYK
+    bool progressive = false;
+    bool adobeMarker = true;       // for CMYK: write Adobe's marker (and so store inks inverted)
+    int quality = 95;
+    Bytes app1;                    // an APP1 segment's payload, e.g. EXIF
+};
+Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, const JPEGOptions& options = {});
+
+// An EXIF block with an orientation and, when given, an embedded JPEG thumbnail.
+Bytes exifBlock(int orientation, const Bytes& thumbnail = {});
+
+struct PNGOptions {
+    int colorType = 2;   // libpng's PNG_COLOR_TYPE_*
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    std::vector<std::uint8_t> transparency;   // tRNS of a palette
+};
+// `samples`: 8-bit samples per the colour type (indices for a palette); a
+// depth of 16 repeats each byte.
+Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, const PNGOptions& options);
+
+Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool lossless);
+// Two frames: `first`, then `second`.
+Bytes encodeAnimatedWebP(std::size_t width, std::size_t height, const Bytes& first, const Bytes& second);
+
+struct GIFFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    std::vector<std::array<std::uint8_t, 3>> localPalette;   // empty: the global one
+    int transparentIndex = -1;
+    Bytes indices;   // width x height, row by row, top first
+};
+Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
+                const std::vector<GIFFrame>& frames);
+
+// HEIC with x265; `rgba` with alpha, or 3 bytes a pixel without. Empty when
+// libheif has no HEVC encoder here.
+Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha);
