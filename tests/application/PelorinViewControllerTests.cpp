@@ -27,7 +27,7 @@ protected:
 class ControllerProbe : public PelorinViewController {
 public:
     using PelorinViewController::eglView;
-    using PelorinViewController::imagePickerController;
+    using PelorinViewController::imagePickerController_;
     using PelorinViewController::initialDistance;
     using PelorinViewController::precisionTimer;
 };
@@ -56,7 +56,7 @@ TEST(PelorinViewController, TearingDownGivesUpTheViewThenThePickerThenTheStopwat
     teardowns.clear();
     Ref<ControllerProbe> controller = make<ControllerProbe>(&PelorinViewController::initWithNibName, nullptr, nullptr);
     controller->eglView = make<RecordedView>(&EGLView::initWithFrame, CGRectMake(0, 0, 10, 10));
-    controller->imagePickerController = make<RecordedPicker>(&UIImagePickerController::init);
+    controller->imagePickerController_ = make<RecordedPicker>(&UIImagePickerController::init);
     controller->precisionTimer = make<RecordedTimer>(&MachTimer::init);
     controller = nullptr;
     EXPECT_EQ(teardowns, (std::vector<std::string>{"eglView", "imagePickerController", "precisionTimer"}));

@@ -3,6 +3,7 @@
 #include "CoreGraphics/CGContextHost.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,10 +122,13 @@ void PickerBar::drawRect(CGRect rect)
     cairo_paint(cairo);
     cairo_pattern_destroy(gradient);
     picker::fillRectangle(cairo, CGRectMake(0, rect.size.height - 1, rect.size.width, 1), {0.18, 0.22, 0.28});
-    // The title keeps clear of the buttons on both sides.
-    CGFloat side = cancelButton_ ? rect.size.width - cancelButton_->frame().origin.x : 0;
-    if (backButton_)
-        side = std::max(side, backButton_->frame().origin.x + backButton_->frame().size.width);
-    picker::drawText(cairo, title_, CGRectMake(side + 4, 0, rect.size.width - 2 * side - 8, rect.size.height),
-                     titleSize, picker::Weight::bold, picker::Align::centre, white);
+    // The title sits in the middle of the bar when it fits there, otherwise
+    // in the middle of the room between the buttons, shortened if need be.
+    const CGFloat left = backButton_ ? backButton_->frame().origin.x + backButton_->frame().size.width + 4 : 4;
+    const CGFloat right = (cancelButton_ ? cancelButton_->frame().origin.x : rect.size.width) - 4;
+    const std::string shown = picker::fittingText(cairo, title_, right - left, titleSize, picker::Weight::bold);
+    const auto width = static_cast<CGFloat>(picker::textWidth(cairo, shown, titleSize, picker::Weight::bold));
+    const CGFloat x = std::clamp((rect.size.width - width) / 2, left, std::max(left, right - width));
+    picker::drawText(cairo, shown, CGRectMake(x, 0, width + 1, rect.size.height), titleSize, picker::Weight::bold,
+                     picker::Align::left, white);
 }

@@ -25,6 +25,24 @@ double textWidth(cairo_t* cairo, const std::string& text, double size, Weight we
     return extents.x_advance;
 }
 
+std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight)
+{
+    if (textWidth(cairo, text, size, weight) <= width)
+        return text;
+    std::string shortened = text;
+    while (!shortened.empty()) {
+        // Back by one UTF-8 character: its continuation bytes, then its first.
+        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80)
+            shortened.pop_back();
+        if (!shortened.empty())
+            shortened.pop_back();
+        const std::string candidate = shortened + "\u2026";
+        if (textWidth(cairo, candidate, size, weight) <= width)
+            return candidate;
+    }
+    return "\u2026";
+}
+
 double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
                 Colour colour)
 {

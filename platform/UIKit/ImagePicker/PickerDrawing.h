@@ -22,6 +22,8 @@ enum class Align { left, centre, right };
 double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
                 Colour colour);
 double textWidth(cairo_t* cairo, const std::string& text, double size, Weight weight);
+// The text, or as much of it as fits in the width followed by an ellipsis.
+std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight);
 
 void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour);
 void roundedRectangle(cairo_t* cairo, CGRect rect, double radius);
