@@ -45,8 +45,15 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
         performHandedBlocks();
         for (const auto& observer : observers_)
             observer();
-        if (stopped_ || (deadline && now >= *deadline))
+        if (stopped_)
             break;
+        if (deadline && now >= *deadline) {
+            // The moment ends only once what the screen waits on is in.
+            if (!holdsClock())
+                break;
+            waitForHandedBlocks();
+            continue;
+        }
         std::optional<backend::Nanoseconds> wake = nextFireTime();
         if (deadline && (!wake || *deadline < *wake))
             wake = deadline;
@@ -95,9 +102,7 @@ void NSRunLoop::wait(std::optional<backend::Nanoseconds> until)
 {
     if (hasHandedBlocks())
         return;
-    // A virtual clock stands still until the results the screen waits on
-    // are in; only a real clock goes on while workers work.
-    if (awaitedWork_ > 0 && (backend::clock().isVirtual() || !backend::current())) {
+    if (holdsClock()) {
         waitForHandedBlocks();
         return;
     }
@@ -133,6 +138,13 @@ void NSRunLoop::endAwaitedWork()
 {
     if (awaitedWork_ > 0)
         --awaitedWork_;
+}
+
+// A virtual clock stands still until the results the screen waits on are
+// in; only a real clock goes on while workers work.
+bool NSRunLoop::holdsClock() const
+{
+    return awaitedWork_ > 0 && (backend::clock().isVirtual() || !backend::current());
 }
 
 bool NSRunLoop::hasHandedBlocks()

@@ -59,6 +59,7 @@ private:
     void removeInvalidTimers();
     void wait(std::optional<backend::Nanoseconds> until);
     bool hasHandedBlocks();
+    bool holdsClock() const;
     void waitForHandedBlocks();
 
     std::vector<Ref<NSTimer>> timers_;
