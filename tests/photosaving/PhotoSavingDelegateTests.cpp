@@ -82,6 +82,7 @@ TEST_F(PhotoSavingDelegate, ShowsTheSamePickerEachTimeWithDelegateAndSourceSetAg
 
     shown->delegate()->imagePickerControllerDidCancel(shown);
     EXPECT_EQ(controller->modalViewController(), nullptr);
+    shown->finishSliding();   // the slide out keeps the picker while it runs
     EXPECT_EQ(shown->retainCount(), 1u) << "the delegate keeps the picker it made";
     shown->setDelegate(nullptr);
     shown->setSourceType(UIImagePickerControllerSourceTypeCamera);
