@@ -186,6 +186,7 @@ TEST(ImageSource, EachFormatDecodesToItsPixels)
         EXPECT_EQ(CGImageGetWidth(image), width);
         EXPECT_EQ(CGImageGetHeight(image), height);
         EXPECT_EQ(CGColorSpaceGetModel(CGImageGetColorSpace(image)), kCGColorSpaceModelRGB);
+        EXPECT_EQ(CGImageGetAlphaInfo(image), row.hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast);
         expectQuadrants(image, row.expected, row.tolerance);
     }
 }
