@@ -144,6 +144,24 @@ const BrokenCase brokenCases[] = {
     {"garbage", [] { return Bytes(std::begin("these are words, not a photo"), std::end("these are words, not a photo")); },
      Outcome::refused, "not an image"},
     {"JPEG cut in half", [] { return firstPart(noisyJPEG(false), 0.5); }, Outcome::topOnly, "ends early"},
+    {"JPEG without its end marker",
+     [] {
+         Bytes file = noisyJPEG(false);
+         file.resize(file.size() - 2);
+         return file;
+     },
+     Outcome::whole, "ends early"},
+    {"JPEG with an end marker amid its scan",
+     [] {
+         Bytes file = noisyJPEG(false);
+         std::size_t middle = file.size() / 2;
+         while (file[middle - 1] == 0xFF)
+             ++middle;
+         file[middle] = 0xFF;
+         file[middle + 1] = 0xD9;
+         return file;
+     },
+     Outcome::topOnly, "damaged JPEG data"},
     {"progressive JPEG cut short", [] { return firstPart(noisyJPEG(true), 0.6); }, Outcome::whole, "ends early"},
     {"JPEG cut before its first rows", jpegCutAfterScanHeader, Outcome::refused, "before its first rows"},
     {"JPEG header alone", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, Outcome::refused, "broken JPEG data"},
