@@ -329,7 +329,7 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
     if (session->goodRows == 0) {
-        failure = complete ? "the JPEG data ends before its first rows" : failureOf(*session);
+        failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
         return false;
     }
     if (info.out_color_space == JCS_CMYK)

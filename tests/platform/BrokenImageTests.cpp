@@ -168,6 +168,13 @@ const BrokenCase brokenCases[] = {
     {"JPEG of no width", [] { return jpegSized(0, 64); }, Outcome::refused, "broken JPEG data"},
     {"JPEG claiming 65000 x 65000", [] { return jpegSized(65000, 65000); }, Outcome::refused, "too large"},
     {"PNG cut in half", [] { return firstPart(noisyPNG(), 0.5); }, Outcome::topOnly, "ends early"},
+    {"interlaced PNG cut in its last pass",
+     [] {
+         PNGOptions options;
+         options.interlaced = true;
+         return firstPart(encodePNG(side, side, noise(side * side * 3), options), 0.7);
+     },
+     Outcome::whole, "ends early"},
     {"PNG signature alone", [] { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }, Outcome::refused,
      "broken PNG data"},
     {"PNG of no width", [] { return pngSized(0, 64); }, Outcome::refused, "broken PNG data"},
