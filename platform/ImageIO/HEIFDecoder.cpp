@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libheif/heif.h>
 
@@ -26,8 +27,17 @@ std::string failureOf(const heif_error& error)
     return std::string("broken HEIF data (") + (error.message ? error.message : "unknown error") + ")";
 }
 
+// libheif registers its decoders once per process; sources on several
+// threads must not race to do it.
+void startLibheif()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { heif_init(nullptr); });
+}
+
 bool openPrimary(Input input, const Request& request, Context& context, Handle& handle, std::string& failure)
 {
+    startLibheif();
     context.reset(heif_context_alloc());
     if (!context) {
         failure = "libheif could not start";
