@@ -129,6 +129,19 @@ Bytes webpCanvasSized(std::uint32_t width, std::uint32_t height)
     return file;
 }
 
+// A file the image source's fuzz target found, kept in its corpus.
+Bytes fromCorpus(const char* name)
+{
+    Bytes bytes;
+    if (std::FILE* file = std::fopen((std::string(IMAGE_SOURCE_CORPUS "/") + name).c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 enum class Outcome { whole, topOnly, refused };
 
 struct BrokenCase {
@@ -189,6 +202,9 @@ const BrokenCase brokenCases[] = {
     {"HEIC cut in half",
      [] { return firstPart(encodeHEIC(side, side, noise(side * side * 3), false), 0.5); }, Outcome::refused,
      "broken HEIF data"},
+    // Its grid of tiles claims 14441 x 27759 pixels, its image 16 x 8: libheif refuses the grid before making it.
+    {"HEIC whose grid is larger than its image", [] { return fromCorpus("heic-grid-larger-than-its-image.heic"); },
+     Outcome::refused, "broken HEIF data"},
 };
 
 std::string temporaryFile(const Bytes& bytes)
