@@ -4,8 +4,8 @@
 
 const IBClass& PelorinAppDelegate::interfaceBuilder =
     IBClass::define<PelorinAppDelegate>("PelorinAppDelegate", "NSObject")
-        .outlet("window", &PelorinAppDelegate::setWindow)
-        .outlet("viewController", &PelorinAppDelegate::setViewController);
+        .requiredOutlet("window", &PelorinAppDelegate::setWindow)
+        .requiredOutlet("viewController", &PelorinAppDelegate::setViewController);
 
 void PelorinAppDelegate::applicationDidFinishLaunching(UIApplication* application)
 {
