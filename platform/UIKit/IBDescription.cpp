@@ -2,6 +2,7 @@
 
 #include "UIKit/IBClass.h"
 #include "UIKit/IBPlatformClasses.h"
+#include "backend/Report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,7 @@ void allowOnly(const json& entry, const std::set<std::string>& keys, const std::
 {
     for (const auto& [key, value] : entry.items())
         if (!keys.count(key))
-            throw IBRefusal(where + ": unknown key " + quotedName(key));
+            throw IBRefusal(where + ": unknown key " + backend::quoted(key));
 }
 
 CGRect frameOf(const json& value, const std::string& where)
@@ -78,7 +79,7 @@ IBObjectEntry objectEntry(const json& entry)
     const std::string className = stringField(entry, "class", where);
     object.ibClass = IBClass::named(className);
     if (!object.ibClass)
-        throw IBRefusal(where + ": unknown class " + quotedName(className));
+        throw IBRefusal(where + ": unknown class " + backend::quoted(className));
     object.initialiser = stringField(entry, "initializer", where);
 
     IBAttributes& attributes = object.attributes;
@@ -106,7 +107,7 @@ IBObjectEntry objectEntry(const json& entry)
                 object.subviews.push_back(subview.get<std::string>());
             }
         } else {
-            throw IBRefusal(where + ": unknown attribute " + quotedName(key));
+            throw IBRefusal(where + ": unknown attribute " + backend::quoted(key));
         }
     }
     return object;
@@ -128,10 +129,10 @@ void readConnection(const json& connection, IBDescription& description)
         action.source = stringField(connection, "source", where);
         action.action = stringField(connection, "action", where);
         action.target = stringField(connection, "target", where);
-        const std::string event = stringField(connection, "event", "the action " + quotedName(action.action));
+        const std::string event = stringField(connection, "event", "the action " + backend::quoted(action.action));
         auto known = controlEvents.find(event);
         if (known == controlEvents.end())
-            throw IBRefusal("the action " + quotedName(action.action) + ": unknown event " + quotedName(event));
+            throw IBRefusal("the action " + backend::quoted(action.action) + ": unknown event " + backend::quoted(event));
         action.event = known->second;
         description.actions.push_back(std::move(action));
     } else {
@@ -145,7 +146,7 @@ IBDescription descriptionOf(const json& document)
         throw IBRefusal("the description must be a JSON object");
     for (const auto& [key, value] : document.items())
         if (key != "objects" && key != "connections")
-            throw IBRefusal("unknown section " + quotedName(key));
+            throw IBRefusal("unknown section " + backend::quoted(key));
     const json* objects = member(document, "objects");
     if (!objects || !objects->is_array())
         throw IBRefusal("needs \"objects\", a list");
@@ -209,34 +210,7 @@ const IBClass* IBDescription::classOfId(std::string_view id) const
     return entry ? entry->ibClass : nullptr;
 }
 
-std::string quotedName(std::string_view name)
-{
-    constexpr std::size_t longest = 60;
-    static const char hex[] = "0123456789abcdef";
-    std::size_t length = name.size();
-    if (length > longest) {
-        // Cut between characters, not inside one.
-        length = longest;
-        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xc0) == 0x80)
-            --length;
-    }
-    std::string quoted = "'";
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f) {
-            quoted += "\\x";
-            quoted += hex[c >> 4];
-            quoted += hex[c & 0xf];
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    if (length < name.size())
-        quoted += "...";
-    return quoted + "'";
-}
-
 std::string describeObject(std::string_view id)
 {
-    return "object " + quotedName(id);
+    return "object " + backend::quoted(id);
 }

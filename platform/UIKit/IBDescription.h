@@ -85,8 +85,5 @@ public:
 // Checks everything that the reading of the text could not (see above).
 void checkDescription(const IBDescription& description);
 
-// A name from the description, quoted for a one-line message: control
-// characters escaped, a long name cut short.
-std::string quotedName(std::string_view name);
 // "object 'id'"
 std::string describeObject(std::string_view id);

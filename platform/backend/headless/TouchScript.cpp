@@ -1,11 +1,14 @@
 #include "backend/headless/TouchScript.h"
 
+#include "backend/Report.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -15,16 +18,13 @@ namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
 constexpr const char* verbs = "down, move, up, capture or quit";
+// The last second whose nanoseconds the clock holds, about 292 years.
+constexpr double latestTime = 9.2e9;
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
     std::string message;
 };
-
-std::string quoted(std::string_view word)
-{
-    return "'" + std::string(word) + "'";
-}
 
 // The words of a line, without its comment.
 std::vector<std::string_view> wordsOf(std::string_view line)
@@ -107,6 +107,9 @@ private:
             throw Refusal{quoted(word) + " is not a time: a line begins with the seconds since launch"};
         if (*seconds < 0)
             throw Refusal{"time " + std::string(word) + " is negative"};
+        if (*seconds > latestTime)
+            throw Refusal{"time " + std::string(word) + " is past the end of the clock, " +
+                          std::to_string(static_cast<long long>(latestTime)) + " seconds"};
         if (previousTime_ && *seconds < previousTime_->value)
             throw Refusal{"time " + std::string(word) + " comes before " + previousTime_->word +
                           ", the time of the event before"};
@@ -139,7 +142,9 @@ private:
 
     float coordinate(const char* axis, const std::string& finger, std::string_view word)
     {
-        const std::optional<double> value = finiteNumber(word);
+        std::optional<double> value = finiteNumber(word);
+        if (value && std::abs(*value) > std::numeric_limits<float>::max())
+            value.reset();   // a float would hold it as infinity
         if (!value)
             throw Refusal{std::string(axis) + " of finger " + quoted(finger) + " is not a finite number: " +
                           quoted(word)};
