@@ -62,6 +62,10 @@ public:
     virtual void hostFailed(const std::string& reason) = 0;
     // A script asks for the screen as a PNG file.
     virtual void captureRequested(const std::string& path) = 0;
+    // A script asks for the screen to be recorded into an animated image
+    // from now on, or for the recording it started to end.
+    virtual void recordingStartRequested(const std::string& path) = 0;
+    virtual void recordingStopRequested() = 0;
 };
 
 class Backend {

@@ -14,7 +14,7 @@ namespace backend {
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, wheel, capture or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture, record or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -98,6 +98,8 @@ private:
             if (fields.size() > 1)
                 throw Refusal{"capture takes one file name, not also " + quoted(fields[1])};
             event.path = fields[0];
+        } else if (verb == "record") {
+            record(event, fields, line);
         } else if (verb == "quit") {
             event.kind = ScriptEvent::Kind::quit;
             if (!fields.empty())
@@ -106,6 +108,31 @@ private:
             throw Refusal{"unknown event " + quoted(verb) + ": expected " + verbs};
         }
         return event;
+    }
+
+    // One recording at a time: a start, then its stop (or the end of the run).
+    void record(ScriptEvent& event, const std::vector<std::string_view>& fields, std::size_t line)
+    {
+        if (fields.empty() || (fields[0] != "start" && fields[0] != "stop"))
+            throw Refusal{"record is followed by start <file> or stop"};
+        if (fields[0] == "stop") {
+            if (fields.size() > 1)
+                throw Refusal{"record stop takes nothing after it, not " + quoted(fields[1])};
+            if (!recordingSince_)
+                throw Refusal{"record stop without a recording running"};
+            event.kind = ScriptEvent::Kind::recordStop;
+            recordingSince_.reset();
+            return;
+        }
+        if (fields.size() < 2)
+            throw Refusal{"record start needs a file name"};
+        if (fields.size() > 2)
+            throw Refusal{"record start takes one file name, not also " + quoted(fields[2])};
+        if (recordingSince_)
+            throw Refusal{"a recording is already running (line " + std::to_string(*recordingSince_) + ")"};
+        event.kind = ScriptEvent::Kind::recordStart;
+        event.path = fields[1];
+        recordingSince_ = line;
     }
 
     Nanoseconds time(std::string_view word)
@@ -193,6 +220,7 @@ private:
     std::optional<Time> previousTime_;
     std::map<std::string, std::int64_t> ids_;
     std::map<std::string, FingerDown> fingersDown_;
+    std::optional<std::size_t> recordingSince_;   // the line of the running recording's start
 };
 
 struct FileCloser {

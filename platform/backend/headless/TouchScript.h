@@ -6,6 +6,8 @@
 //   <time> up <id> <x> <y> [...]                  fingers lift together
 //   <time> wheel <x> <y> <notches>                the mouse wheel turns there
 //   <time> capture <file.png>                     the screen as a PNG file
+//   <time> record start <file.webp|file.png>      record the screen from now on
+//   <time> record stop                            end that recording
 //   <time> quit                                   the end of the run
 //
 // Times are seconds since launch and never go back; an id is any word that
@@ -23,12 +25,12 @@
 namespace backend {
 
 struct ScriptEvent {
-    enum class Kind { touch, wheel, capture, quit };
+    enum class Kind { touch, wheel, capture, recordStart, recordStop, quit };
     Kind kind = Kind::touch;
     Nanoseconds time = 0;   // since launch
     TouchInput touches;     // touch
     WheelInput wheel;       // wheel
-    std::string path;       // capture
+    std::string path;       // capture, recordStart
 };
 
 struct ScriptError {
