@@ -231,12 +231,18 @@ TEST_F(PhotoSavingDelegate, WithoutAHomeNothingIsSavedAndOneLineSaysWhy)
     EXPECT_TRUE(filesIn(home.path()).empty());
 }
 
-TEST_F(PhotoSavingDelegate, TearingDownWithoutAPickerGivesUpTheControllerThenTheWindow)
+TEST_F(PhotoSavingDelegate, TearingDownWithoutAPickerGivesUpTheControllerThenTheWindowOnly)
 {
+    // The button is connected as the interface description connects it.
+    Ref<UIButton> button = make<UIButton>(&UIView::initWithFrame, CGRectMake(110, 423, 100, 37));
+    const IBClass::Outlet* outlet = IBClass::named("PelorinAppDelegate")->findOutlet("button");
+    ASSERT_NE(outlet, nullptr);
+    ASSERT_TRUE((*outlet)(delegate, button));
     window = nullptr;
     controller = nullptr;
     delegate = nullptr;
     EXPECT_EQ(teardowns, (std::vector<std::string>{"view controller", "window"}));
+    EXPECT_EQ(button->retainCount(), 1u);
 }
 
 TEST_F(PhotoSavingDelegate, TearingDownGivesUpThePickerItMadeLast)
