@@ -56,6 +56,12 @@ std::size_t barePNGSave(const std::uint8_t* bgrx, std::size_t width, std::size_t
         ::close(fd);
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
         throw std::runtime_error("cannot write " + path);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1) + ".";
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
     return bytes.size();
 }
 

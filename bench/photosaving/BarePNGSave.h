@@ -1,6 +1,7 @@
 #pragma once
 // The baseline: libpng alone encodes a BGRX photo and the bytes are written
-// durably (a temporary file, fsync, rename), with nothing of ours around.
+// durably (a temporary file, fsync, rename, fsync of the folder), with
+// nothing of ours around.
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 
 #include "PelorinAppDelegate.h"
 #include "PelorinViewController.h"
+#include "Foundation/NSData.h"
 #include "UIKit/PNGEncoder.h"
 
 #include <cstdio>
@@ -74,7 +75,7 @@ int main(int argc, char* argv[])
         if (contentsOf(saved) != contentsOf(bare))
             throw std::runtime_error("the delegate's file and the bare one differ: not the same encoding");
 
-        std::vector<double> pickSeconds, bareSeconds, ratios;
+        std::vector<double> pickSeconds, bareSeconds, ratios, encodeSeconds;
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine evenly.
             double pickTime = 0, bareTime = 0;
@@ -88,6 +89,9 @@ int main(int argc, char* argv[])
                     bareTime = stopwatch.elapsedSeconds();
                 }
             }
+            bench::Stopwatch encodeTime;
+            Ref<NSData> encoded = UIImagePNGRepresentation(photo);
+            encodeSeconds.push_back(encodeTime.elapsedSeconds());
             pickSeconds.push_back(pickTime);
             bareSeconds.push_back(bareTime);
             ratios.push_back(pickTime / bareTime);
@@ -107,6 +111,8 @@ int main(int argc, char* argv[])
                     bench::describe(bench::summarize(pickSeconds), 1e3, "ms").c_str());
         std::printf("  %-28s %s\n", "bare libpng, same settings",
                     bench::describe(bench::summarize(bareSeconds), 1e3, "ms").c_str());
+        std::printf("  %-28s %s\n", "of which PNG encoding",
+                    bench::describe(bench::summarize(encodeSeconds), 1e3, "ms").c_str());
         std::printf("  ratio of medians: %.3fx (goal: at most %.2fx) %s; within rounds: %s\n", timeRatio, timeGoal,
                     verdict(timeRatio <= timeGoal), bench::describe(bench::summarize(ratios), 1, "x").c_str());
         std::printf("  file: %zu bytes; libpng's defaults: %zu bytes in %.0f ms; ratio %.3fx (goal: at most %.2fx) %s\n",
