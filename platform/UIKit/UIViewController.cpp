@@ -52,12 +52,12 @@ UIResponder* UIViewController::nextResponder() const
     return view_ ? view_->superview() : nullptr;
 }
 
-void UIViewController::presentModalViewController(UIViewController* modalViewController, bool)
+void UIViewController::presentModalViewController(UIViewController* controller, bool)
 {
-    if (!modalViewController || modalViewController == this || modalViewController->parentViewController_)
+    if (!controller || controller == this || controller->parentViewController_)
         return;
     dismissModalViewControllerAnimated(false);
-    modalViewController_ = Ref<UIViewController>(modalViewController);
+    modalViewController_ = Ref<UIViewController>(controller);
     modalViewController_->parentViewController_ = this;
 }
 

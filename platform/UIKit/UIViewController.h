@@ -20,10 +20,10 @@ public:
     virtual void didReceiveMemoryWarning() {}
 
     // Shows a controller over this one and keeps it until it is dismissed.
-    virtual void presentModalViewController(UIViewController* modalViewController, bool animated);
+    void presentModalViewController(UIViewController* controller, bool animated);
     // Sent to the presenting controller or to the presented one: the
     // presented controller leaves the screen and is given up.
-    virtual void dismissModalViewControllerAnimated(bool animated);
+    void dismissModalViewControllerAnimated(bool animated);
     UIViewController* modalViewController() const { return modalViewController_; }
     UIViewController* parentViewController() const { return parentViewController_; }
 

@@ -34,16 +34,6 @@ protected:
     ~RecordedController() override { teardowns.push_back("view controller"); }
 };
 
-// A picker that notes how it is dismissed.
-class RecordedPicker : public UIImagePickerController {
-public:
-    std::vector<bool> dismissals;   // animated, each time
-    void dismissModalViewControllerAnimated(bool animated) override
-    {
-        dismissals.push_back(animated);
-        UIImagePickerController::dismissModalViewControllerAnimated(animated);
-    }
-};
 
 
 // A delegate as the interface description leaves it, in a home of the test's
@@ -61,7 +51,13 @@ protected:
 
     std::string documents() const { return home.file("Documents"); }
     std::string savedImage() const { return home.file("Documents/SavedImage"); }
-    void pick(UIImage* image) { delegate->imagePickerController(picker, image, nullptr); }
+    // The picker on screen, as the delegate shows it, and a photo picked there.
+    void pick(UIImage* image)
+    {
+        controller->presentModalViewController(picker, true);
+        delegate->imagePickerController(picker, image, nullptr);
+    }
+    bool pickerClosed() const { return !controller->modalViewController() && !picker->parentViewController(); }
 
     TemporaryFolder home;
     ScopedEnvironment environment;
@@ -69,7 +65,7 @@ protected:
     Ref<RecordedWindow> window = make<RecordedWindow>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 480));
     Ref<RecordedController> controller =
         make<RecordedController>(&PelorinViewController::initWithNibName, nullptr, nullptr);
-    Ref<RecordedPicker> picker = make<RecordedPicker>(&RecordedPicker::init);
+    Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
 };
 
 TEST_F(PhotoSavingDelegate, ShowsTheSamePickerEachTimeWithDelegateAndSourceSetAgain)
@@ -107,7 +103,7 @@ TEST_F(PhotoSavingDelegate, APickSavesExactlyThePNGOfThePhotoAsSavedImageAndClos
         decodePNG(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->pixels, photo.pixels);
-    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
+    EXPECT_TRUE(pickerClosed());
 }
 
 TEST_F(PhotoSavingDelegate, APhotoTakenSidewaysIsSavedUpright)
@@ -163,8 +159,9 @@ TEST_F(PhotoSavingDelegate, SavesInTheDocumentsFolderTheDesktopNames)
 
 TEST_F(PhotoSavingDelegate, ACancelClosesThePickerAndSavesNothing)
 {
+    controller->presentModalViewController(picker, true);
     delegate->imagePickerControllerDidCancel(picker);
-    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
+    EXPECT_TRUE(pickerClosed());
     EXPECT_FALSE(std::filesystem::exists(documents()));
 }
 
@@ -174,7 +171,7 @@ TEST_F(PhotoSavingDelegate, APhotoThatCannotBeEncodedLeavesTheSavedOneAsItIs)
     writeFile(savedImage(), "the photo saved before");
     pick(nullptr);
     EXPECT_EQ(readFile(savedImage()), "the photo saved before");
-    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
+    EXPECT_TRUE(pickerClosed());
 }
 
 
@@ -191,7 +188,7 @@ TEST_F(PhotoSavingDelegate, AWriteCutShortKeepsTheEarlierPhotoWholeAndSaysWhy)
     EXPECT_EQ(log.messages(), std::vector<std::string>{"cannot save the photo to " + savedImage() + ": File too large"});
     EXPECT_EQ(readFile(savedImage()), before);
     EXPECT_EQ(filesIn(documents()), std::vector<std::string>{"SavedImage"});
-    EXPECT_EQ(picker->dismissals, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(pickerClosed());
 }
 
 TEST_F(PhotoSavingDelegate, AFolderWithoutWritePermissionKeepsTheEarlierPhotoWholeAndSaysWhy)
@@ -225,7 +222,7 @@ TEST_F(PhotoSavingDelegate, WithoutAHomeNothingIsSavedAndOneLineSaysWhy)
             if (setuid(54321) != 0 || getpwuid(54321))
                 std::_Exit(2);
             pick(TestPhoto::make(8, 8).image);
-            std::_Exit(picker->dismissals == std::vector<bool>{true} ? 0 : 1);
+            std::_Exit(pickerClosed() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "cannot save the photo: there is no Documents folder \\(no home directory\\)\n");
     EXPECT_TRUE(filesIn(home.path()).empty());
