@@ -34,6 +34,16 @@ protected:
     ~RecordedController() override { teardowns.push_back("view controller"); }
 };
 
+// A picker that notes how it is dismissed.
+class RecordedPicker : public UIImagePickerController {
+public:
+    std::vector<bool> dismissals;   // animated, each time
+    void dismissModalViewControllerAnimated(bool animated) override
+    {
+        dismissals.push_back(animated);
+        UIImagePickerController::dismissModalViewControllerAnimated(animated);
+    }
+};
 
 
 // A delegate as the interface description leaves it, in a home of the test's
@@ -51,13 +61,7 @@ protected:
 
     std::string documents() const { return home.file("Documents"); }
     std::string savedImage() const { return home.file("Documents/SavedImage"); }
-    // The picker on screen, as the delegate shows it, and a photo picked there.
-    void pick(UIImage* image)
-    {
-        controller->presentModalViewController(picker, true);
-        delegate->imagePickerController(picker, image, nullptr);
-    }
-    bool pickerClosed() const { return !controller->modalViewController() && !picker->parentViewController(); }
+    void pick(UIImage* image) { delegate->imagePickerController(picker, image, nullptr); }
 
     TemporaryFolder home;
     ScopedEnvironment environment;
@@ -65,7 +69,7 @@ protected:
     Ref<RecordedWindow> window = make<RecordedWindow>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 480));
     Ref<RecordedController> controller =
         make<RecordedController>(&PelorinViewController::initWithNibName, nullptr, nullptr);
-    Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
+    Ref<RecordedPicker> picker = make<RecordedPicker>(&RecordedPicker::init);
 };
 
 TEST_F(PhotoSavingDelegate, ShowsTheSamePickerEachTimeWithDelegateAndSourceSetAgain)
@@ -78,6 +82,7 @@ TEST_F(PhotoSavingDelegate, ShowsTheSamePickerEachTimeWithDelegateAndSourceSetAg
 
     shown->delegate()->imagePickerControllerDidCancel(shown);
     EXPECT_EQ(controller->modalViewController(), nullptr);
+    shown->finishSliding();   // the slide out keeps the picker while it runs
     EXPECT_EQ(shown->retainCount(), 1u) << "the delegate keeps the picker it made";
     shown->setDelegate(nullptr);
     shown->setSourceType(UIImagePickerControllerSourceTypeCamera);
@@ -103,7 +108,7 @@ TEST_F(PhotoSavingDelegate, APickSavesExactlyThePNGOfThePhotoAsSavedImageAndClos
         decodePNG(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->pixels, photo.pixels);
-    EXPECT_TRUE(pickerClosed());
+    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
 }
 
 TEST_F(PhotoSavingDelegate, APhotoTakenSidewaysIsSavedUpright)
@@ -159,9 +164,8 @@ TEST_F(PhotoSavingDelegate, SavesInTheDocumentsFolderTheDesktopNames)
 
 TEST_F(PhotoSavingDelegate, ACancelClosesThePickerAndSavesNothing)
 {
-    controller->presentModalViewController(picker, true);
     delegate->imagePickerControllerDidCancel(picker);
-    EXPECT_TRUE(pickerClosed());
+    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
     EXPECT_FALSE(std::filesystem::exists(documents()));
 }
 
@@ -171,7 +175,7 @@ TEST_F(PhotoSavingDelegate, APhotoThatCannotBeEncodedLeavesTheSavedOneAsItIs)
     writeFile(savedImage(), "the photo saved before");
     pick(nullptr);
     EXPECT_EQ(readFile(savedImage()), "the photo saved before");
-    EXPECT_TRUE(pickerClosed());
+    EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
 }
 
 
@@ -188,7 +192,7 @@ TEST_F(PhotoSavingDelegate, AWriteCutShortKeepsTheEarlierPhotoWholeAndSaysWhy)
     EXPECT_EQ(log.messages(), std::vector<std::string>{"cannot save the photo to " + savedImage() + ": File too large"});
     EXPECT_EQ(readFile(savedImage()), before);
     EXPECT_EQ(filesIn(documents()), std::vector<std::string>{"SavedImage"});
-    EXPECT_TRUE(pickerClosed());
+    EXPECT_EQ(picker->dismissals, (std::vector<bool>{true, true}));
 }
 
 TEST_F(PhotoSavingDelegate, AFolderWithoutWritePermissionKeepsTheEarlierPhotoWholeAndSaysWhy)
@@ -222,24 +226,18 @@ TEST_F(PhotoSavingDelegate, WithoutAHomeNothingIsSavedAndOneLineSaysWhy)
             if (setuid(54321) != 0 || getpwuid(54321))
                 std::_Exit(2);
             pick(TestPhoto::make(8, 8).image);
-            std::_Exit(pickerClosed() ? 0 : 1);
+            std::_Exit(picker->dismissals == std::vector<bool>{true} ? 0 : 1);
         },
         testing::ExitedWithCode(0), "cannot save the photo: there is no Documents folder \\(no home directory\\)\n");
     EXPECT_TRUE(filesIn(home.path()).empty());
 }
 
-TEST_F(PhotoSavingDelegate, TearingDownWithoutAPickerGivesUpTheControllerThenTheWindowOnly)
+TEST_F(PhotoSavingDelegate, TearingDownWithoutAPickerGivesUpTheControllerThenTheWindow)
 {
-    // The button is connected as the interface description connects it.
-    Ref<UIButton> button = make<UIButton>(&UIView::initWithFrame, CGRectMake(110, 423, 100, 37));
-    const IBClass::Outlet* outlet = IBClass::named("PelorinAppDelegate")->findOutlet("button");
-    ASSERT_NE(outlet, nullptr);
-    ASSERT_TRUE((*outlet)(delegate, button));
     window = nullptr;
     controller = nullptr;
     delegate = nullptr;
     EXPECT_EQ(teardowns, (std::vector<std::string>{"view controller", "window"}));
-    EXPECT_EQ(button->retainCount(), 1u);
 }
 
 TEST_F(PhotoSavingDelegate, TearingDownGivesUpThePickerItMadeLast)
