@@ -47,12 +47,13 @@ int main(int argc, char* argv[])
         const std::string photoPath = options.text("photo", "");
         Ref<UIImage> photo = photoPath.empty() ? bench::madePhoto(options.integer("width", 4000),
                                                                    options.integer("height", 3000))
-                                               : bench::photoFromPNG(photoPath);
+                                               : bench::photoFromFile(photoPath);
         CGImage* pixels = photo->CGImage();
 
         // A home of the benchmark's own: the delegate saves in its Documents.
+        // Absolute: a relative HOME is no home, and the platform would save in the user's own.
         const std::filesystem::path folder =
-            std::filesystem::path(options.text("folder", std::filesystem::temp_directory_path().string())) /
+            std::filesystem::absolute(options.text("folder", std::filesystem::temp_directory_path().string())) /
             ("pelorin-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "home");
         setenv("HOME", (folder / "home").c_str(), 1);
