@@ -2,9 +2,12 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 #include <dirent.h>
 #include <memory>
@@ -55,26 +58,54 @@ bool nameBefore(const std::string& a, const std::string& b)
     return less || (!more && a < b);
 }
 
-bool isPhoto(const std::string& path)
+// Why the file is no photo, or nothing when it is one.
+std::string whyNoPhoto(const std::string& path)
 {
     std::string failure;
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
     imageio::Properties properties;
-    if (!source) {
-        failure = "cannot be read";
-    } else if (source->properties(properties, failure)) {
-        return true;
-    }
-    NSLog("%s: left out of the photo library: %s", path.c_str(), failure.c_str());
-    return false;
+    if (!source)
+        return "cannot be read";
+    if (source->properties(properties, failure))
+        return {};
+    return failure.empty() ? std::string("not a photo") : failure;
 }
 
-Album albumOf(const std::string& name, const std::string& folder, const std::vector<Entry>& entries)
+// Reads the headers on threads of their own: a large folder is mostly
+// waiting for the disk.
+std::vector<std::string> whyNoPhotos(const std::vector<const Entry*>& files)
+{
+    std::vector<std::string> reasons(files.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++)
+            reasons[i] = whyNoPhoto(files[i]->path);
+    };
+    const std::size_t helpers = std::min<std::size_t>(WorkQueue::defaultThreadCount(), files.size() / 64);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return reasons;
+}
+
+Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries)
 {
     Album album{name, folder, {}};
-    for (const Entry& entry : entries) {
-        if (!S_ISREG(entry.status.st_mode) || !isPhoto(entry.path))
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameBefore(a.name, b.name); });
+    std::vector<const Entry*> files;
+    for (const Entry& entry : entries)
+        if (S_ISREG(entry.status.st_mode))
+            files.push_back(&entry);
+    const std::vector<std::string> reasons = whyNoPhotos(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Entry& entry = *files[i];
+        if (!reasons[i].empty()) {
+            NSLog("%s: left out of the photo library: %s", entry.path.c_str(), reasons[i].c_str());
             continue;
+        }
         album.photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
                                      static_cast<std::int64_t>(entry.status.st_mtim.tv_nsec)});
     }
