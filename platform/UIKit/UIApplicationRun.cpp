@@ -130,3 +130,8 @@ bool UIApplicationRun::awaitingWork() const
 {
     return NSRunLoop::mainRunLoop()->awaitedWork() > 0;
 }
+
+void UIApplicationRun::filesDropped(const std::vector<std::string>& paths)
+{
+    UIImagePickerController::addDroppedPhotos(paths);
+}
