@@ -36,14 +36,16 @@ stop_pelorin() {
     fi
 }
 
-# Starts the program and waits for its window; sets pelorin_pid and window.
+# Starts the program (with the options after it) and waits for its window;
+# sets pelorin_pid and window.
 start_pelorin() {
     local program=$1
+    shift
     [ -x "$program" ] || fail "no program at '$program'"
     session_dir=$(mktemp -d)
     pelorin_log=$session_dir/stderr.txt
     trap stop_pelorin EXIT
-    "$program" 2>"$pelorin_log" &
+    "$program" "$@" 2>"$pelorin_log" &
     pelorin_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelorin$' | head -n 1) || true
     [ -n "$window" ] || fail "no window titled Pelorin appeared within 20 s"
