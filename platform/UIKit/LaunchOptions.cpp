@@ -1,11 +1,56 @@
 #include "UIKit/LaunchOptions.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-const char* LaunchOptions::usage()
+namespace {
+
+struct OptionHelp {
+    const char* option;
+    const char* meaning;
+};
+
+constexpr OptionHelp optionHelp[] = {
+    {"--headless", "no window: run on a virtual clock (needs --run-for or --script)"},
+    {"--run-for SECONDS", "end the run after that long (virtual time when headless)"},
+    {"--capture FILE.png", "at the end, write the last screen as PNG"},
+    {"--script FILE", "with --headless: play a touch script"},
+    {"--window-scale N", "show the window N times the size (1, 2 or 3; by default from the display)"},
+    {"--record FILE", "record every screen into an animated image (.webp or .png)"},
+    {"--photos DIR", "the photo library's folder (by default the user's pictures folder)"},
+    {"--help", "print this and exit"},
+    {"--version", "print the name and version and exit"},
+};
+
+std::string programName()
 {
-    return "usage: pelorin [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--photos DIR]";
+    return program_invocation_short_name;
+}
+
+}
+
+std::string LaunchOptions::usage()
+{
+    return "usage: " + programName() +
+           " [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--window-scale N]"
+           " [--record FILE.webp|FILE.png] [--photos DIR]";
+}
+
+std::string LaunchOptions::help()
+{
+    std::string text = usage() + "\n";
+    for (const OptionHelp& entry : optionHelp) {
+        std::string line = "  " + std::string(entry.option);
+        line.resize(24, ' ');
+        text += line + entry.meaning + "\n";
+    }
+    return text;
+}
+
+std::string LaunchOptions::version()
+{
+    return programName() + " " PELORIN_VERSION;
 }
 
 std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments, std::string& failure)
@@ -20,7 +65,11 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             }
             return &arguments[++i];
         };
-        if (option == "--headless") {
+        if (option == "--help") {
+            options.showHelp = true;
+        } else if (option == "--version") {
+            options.showVersion = true;
+        } else if (option == "--headless") {
             options.headless = true;
         } else if (option == "--run-for") {
             const std::string* seconds = value();
@@ -43,6 +92,20 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!path)
                 return std::nullopt;
             options.scriptPath = *path;
+        } else if (option == "--record") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            options.recordPath = *path;
+        } else if (option == "--window-scale") {
+            const std::string* scale = value();
+            if (!scale)
+                return std::nullopt;
+            if (*scale != "1" && *scale != "2" && *scale != "3") {
+                failure = "--window-scale takes 1, 2 or 3, not '" + *scale + "'";
+                return std::nullopt;
+            }
+            options.windowScale = std::stoi(*scale);
         } else if (option == "--photos") {
             const std::string* path = value();
             if (!path)
@@ -57,6 +120,9 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             return std::nullopt;
         }
     }
+    // Asked for help or the version, the rest is not checked: nothing runs.
+    if (options.showHelp || options.showVersion)
+        return options;
     if (!options.scriptPath.empty() && !options.headless) {
         failure = "--script runs only with --headless";
         return std::nullopt;

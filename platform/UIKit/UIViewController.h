@@ -31,8 +31,8 @@ public:
     // it until it is dismissed. Sent to the presented controller, a
     // dismissal goes to the one that presented it. Neither takes touches
     // while it slides.
-    void presentModalViewController(UIViewController* controller, bool animated);
-    void dismissModalViewControllerAnimated(bool animated);
+    virtual void presentModalViewController(UIViewController* controller, bool animated);
+    virtual void dismissModalViewControllerAnimated(bool animated);
     UIViewController* modalViewController() const { return modal_; }
     UIViewController* parentViewController() const { return parent_; }
     // True while the view slides in or out.

@@ -62,6 +62,10 @@ public:
     virtual void hostFailed(const std::string& reason) = 0;
     // A script asks for the screen as a PNG file.
     virtual void captureRequested(const std::string& path) = 0;
+    // A script asks for the screen to be recorded into an animated image
+    // from now on, or for the recording it started to end.
+    virtual void recordingStartRequested(const std::string& path) = 0;
+    virtual void recordingStopRequested() = 0;
     // A script taps in the photo picker: the photo at that path, or, for no
     // path, Cancel. `where` ("FILE:LINE") names the line for what goes wrong.
     virtual void pickerTapRequested(const std::string& /*photo*/, const std::string& /*where*/) {}
@@ -81,6 +85,10 @@ public:
     // Hands the input that arrives to the handler until the deadline, returning
     // early once something was handed over. No deadline: until input arrives.
     virtual void waitForEvents(std::optional<Nanoseconds> deadline) = 0;
+    // Whether the host looks at every screen: a window shows each one. A host
+    // that does not gets a screen composed only when a capture asks for one,
+    // and the views are drawn only then.
+    virtual bool wantsEveryScreen() const = 0;
     // Shows the composed screen (or keeps it, where there is no window).
     virtual void present(const ScreenImage& screen) = 0;
     // Any thread: makes a waitForEvents under way, or the next one, return

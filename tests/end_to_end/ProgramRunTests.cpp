@@ -78,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "pelorin: --run-for takes a number of seconds, 0 or more, not 'soon'"},
         Refusal{"HeadlessWithoutAnEnd", {"--headless"}, {}, 2,
                 "pelorin: --headless needs --run-for SECONDS or --script FILE to end"},
+        Refusal{"WindowScaleOutOfRange", {"--window-scale", "4"}, {}, 2,
+                "pelorin: --window-scale takes 1, 2 or 3, not '4'"},
+        Refusal{"WindowScaleNotAWholeNumber", {"--window-scale", "1.5"}, {}, 2,
+                "pelorin: --window-scale takes 1, 2 or 3, not '1.5'"},
         Refusal{"NoDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1,
                 "pelorin: no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless"},
         Refusal{"NoOpenGLES",
@@ -91,6 +95,31 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "pelorin: cannot write /nonexistent/out.png: error while writing to output stream"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(ProgramRun, AnUnknownOptionGetsTheUsageOnStandardError)
+{
+    const ProgramRun run = pelorin({"--spin"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.empty());
+    EXPECT_NE(run.errors.find("\npelorin: usage: pelorin [--headless] "), std::string::npos) << run.errors;
+}
+
+TEST(ProgramRun, HelpPrintsTheUsageAndALineAnOptionAndVersionOneLine)
+{
+    // Whatever else is asked for, nothing runs: no window, no OpenGL ES.
+    const std::vector<std::string> noDisplay{"DISPLAY", "WAYLAND_DISPLAY"};
+    const ProgramRun help = pelorin({"--help"}, noDisplay);
+    EXPECT_EQ(help.status, 0) << help.errors;
+    EXPECT_TRUE(help.errors.empty()) << help.errors;
+    EXPECT_EQ(help.output.rfind("usage: pelorin [--headless]", 0), 0u) << help.output;
+    for (const char* option : {"--headless", "--run-for", "--capture", "--script", "--window-scale", "--help",
+                               "--version"})
+        EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+
+    const ProgramRun version = pelorin({"--headless", "--version"}, noDisplay);
+    EXPECT_EQ(version.status, 0) << version.errors;
+    EXPECT_TRUE(std::regex_match(version.output, std::regex("pelorin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.output;
+}
 
 // The program with an interface description of the test's own beside it.
 class ProgramWithDescription : public testing::Test {

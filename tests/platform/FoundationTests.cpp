@@ -110,9 +110,11 @@ TEST(NSSet, AnswersInTheOrderItsMembersWereGiven)
 
 class RunLoopTest : public testing::Test {
 protected:
+    // Before the host: the host's end lets go of what the timers kept, and the
+    // witnesses among them still write here as they go.
+    std::vector<std::string> gone;
     HeadlessHost host;
     NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
-    std::vector<std::string> gone;
 };
 
 TEST_F(RunLoopTest, ARepeatingTimerFiresOnItsScheduleUpToTheDeadline)

@@ -87,7 +87,7 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
     struct stat status{};
     ASSERT_EQ(stat(written.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    for (const std::string folder : {scratch / "cache", scratch / "cache/thumbnails", cache.folder()}) {
+    for (const std::string& folder : {scratch / "cache", scratch / "cache/thumbnails", cache.folder()}) {
         ASSERT_EQ(stat(folder.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
     }

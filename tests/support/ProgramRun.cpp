@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,7 @@ ProgramRun ProgramRun::of(const std::string& program, const std::vector<std::str
 {
     ProgramRun run;
     TemporaryFolder folder;
+    const std::string outputPath = folder.file("stdout");
     const std::string errorsPath = folder.file("stderr");
 
     std::vector<std::string> variables;
@@ -46,6 +48,7 @@ ProgramRun ProgramRun::of(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -69,6 +72,7 @@ ProgramRun ProgramRun::of(const std::string& program, const std::vector<std::str
     }
     if (ended && WIFEXITED(waited))
         run.status = WEXITSTATUS(waited);
+    run.output = readFile(outputPath);
     run.errors += readFile(errorsPath);
     run.logMessages = logMessagesIn(run.errors);
     return run;
@@ -94,6 +98,15 @@ std::string readFile(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void writeFile(const std::string& path, const std::string& text)

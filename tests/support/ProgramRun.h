@@ -1,11 +1,12 @@
 #pragma once
-// Runs a program to its end, with standard error captured.
+// Runs a program to its end, with standard output and error captured.
 
 #include <string>
 #include <vector>
 
 struct ProgramRun {
     int status = -1;   // the exit status; -1 when it did not exit by itself
+    std::string output;
     std::string errors;
     std::vector<std::string> logMessages;   // the NSLog lines, without their prefix
 
@@ -29,4 +30,6 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The names of what the folder holds, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
 void writeFile(const std::string& path, const std::string& text);

@@ -23,7 +23,7 @@ run_in_x_session() {
         command -v "$tool" >/dev/null || fail "needs $tool, which is not installed"
     done
     export PELORIN_X_SESSION=1
-    exec xvfb-run -a -s "-screen 0 640x800x24 -nolisten tcp" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
 }
 
 stop_pelorin() {
@@ -36,7 +36,7 @@ stop_pelorin() {
     fi
 }
 
-# Starts the program (with the options after it) and waits for its window;
+# Starts the program, with any options after it, and waits for its window;
 # sets pelorin_pid and window.
 start_pelorin() {
     local program=$1
@@ -45,7 +45,9 @@ start_pelorin() {
     session_dir=$(mktemp -d)
     pelorin_log=$session_dir/stderr.txt
     trap stop_pelorin EXIT
-    "$program" "$@" 2>"$pelorin_log" &
+    # With the signals a terminal would deliver: a shell without job control
+    # starts background programs with SIGINT ignored.
+    env --default-signal "$program" "$@" 2>"$pelorin_log" &
     pelorin_pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelorin$' | head -n 1) || true
     [ -n "$window" ] || fail "no window titled Pelorin appeared within 20 s"
@@ -64,18 +66,26 @@ expect_log_line() {
     fail "not $count lines matching '$pattern' within 10 s"
 }
 
-# Closes the window as a window manager's close button does, and expects the
-# program to end by itself, with status 0, within a few seconds.
-close_and_expect_exit() {
-    python3 "$window_test_dir/close_window.py" "$window" || fail "could not ask the window to close"
+# Expects the program to end by itself within a few seconds, with the status
+# given; the rest of the arguments say what made it end.
+expect_exit() {
+    local expected=$1
+    shift
     local tries
     for tries in $(seq 50); do
         kill -0 "$pelorin_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pelorin_pid" 2>/dev/null && fail "the program was still running 5 s after its window was closed"
+    kill -0 "$pelorin_pid" 2>/dev/null && fail "the program was still running 5 s after $*"
     local status=0
     wait "$pelorin_pid" || status=$?
     pelorin_pid=
-    [ "$status" -eq 0 ] || fail "the program exited with status $status after its window was closed"
+    [ "$status" -eq "$expected" ] || fail "the program exited with status $status, not $expected, after $*"
+}
+
+# Closes the window as a window manager's close button does, and expects the
+# program to end by itself, with status 0, within a few seconds.
+close_and_expect_exit() {
+    python3 "$window_test_dir/close_window.py" "$window" || fail "could not ask the window to close"
+    expect_exit 0 "its window was closed"
 }

@@ -58,6 +58,12 @@ void HeadlessBackend::deliver(const ScriptEvent& event)
     case ScriptEvent::Kind::capture:
         handler_->captureRequested(event.path);
         break;
+    case ScriptEvent::Kind::recordStart:
+        handler_->recordingStartRequested(event.path);
+        break;
+    case ScriptEvent::Kind::recordStop:
+        handler_->recordingStopRequested();
+        break;
     case ScriptEvent::Kind::wheel:
         handler_->wheelInput(event.wheel);
         break;

@@ -17,6 +17,10 @@ public:
     VirtualClock& virtualClock() { return clock_; }
     void setEventHandler(EventHandler* handler) override { handler_ = handler; }
     void waitForEvents(std::optional<Nanoseconds> deadline) override;
+    // Headless, only a capture looks at the screen, unless told otherwise
+    // (to record every frame, or to measure the screen's cost).
+    bool wantsEveryScreen() const override { return wantsEveryScreen_; }
+    void setWantsEveryScreen(bool wanted) { wantsEveryScreen_ = wanted; }
     void present(const ScreenImage& screen) override;
 
     // Plays the script from now on: each event at its time, then the end of
@@ -33,6 +37,7 @@ private:
     VirtualClock clock_;
     EventHandler* handler_ = nullptr;
     std::uint64_t framesPresented_ = 0;
+    bool wantsEveryScreen_ = false;
     std::optional<TouchScript> script_;
     std::size_t nextEvent_ = 0;
     Nanoseconds scriptStart_ = 0;

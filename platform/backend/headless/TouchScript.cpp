@@ -15,7 +15,7 @@ namespace backend {
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, wheel, capture, pick, cancel or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture, record, pick, cancel or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -24,7 +24,12 @@ struct Refusal {
 
 std::string quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    // Built up in place: GCC 12 warns, wrongly, of overlapping copies in the
+    // concatenation of literals around a string at -O3.
+    std::string text(1, '\'');
+    text += word;
+    text += '\'';
+    return text;
 }
 
 // The words of a line, without its comment.
@@ -97,6 +102,8 @@ private:
             if (fields.size() > 1)
                 throw Refusal{"capture takes one file name, not also " + quoted(fields[1])};
             event.path = fields[0];
+        } else if (verb == "record") {
+            record(event, fields, line);
         } else if (verb == "pick") {
             event.kind = ScriptEvent::Kind::pick;
             if (fields.size() != 1)
@@ -114,6 +121,31 @@ private:
             throw Refusal{"unknown event " + quoted(verb) + ": expected " + verbs};
         }
         return event;
+    }
+
+    // One recording at a time: a start, then its stop (or the end of the run).
+    void record(ScriptEvent& event, const std::vector<std::string_view>& fields, std::size_t line)
+    {
+        if (fields.empty() || (fields[0] != "start" && fields[0] != "stop"))
+            throw Refusal{"record is followed by start <file> or stop"};
+        if (fields[0] == "stop") {
+            if (fields.size() > 1)
+                throw Refusal{"record stop takes nothing after it, not " + quoted(fields[1])};
+            if (!recordingSince_)
+                throw Refusal{"record stop without a recording running"};
+            event.kind = ScriptEvent::Kind::recordStop;
+            recordingSince_.reset();
+            return;
+        }
+        if (fields.size() < 2)
+            throw Refusal{"record start needs a file name"};
+        if (fields.size() > 2)
+            throw Refusal{"record start takes one file name, not also " + quoted(fields[2])};
+        if (recordingSince_)
+            throw Refusal{"a recording is already running (line " + std::to_string(*recordingSince_) + ")"};
+        event.kind = ScriptEvent::Kind::recordStart;
+        event.path = fields[1];
+        recordingSince_ = line;
     }
 
     std::string photo(std::string_view word)
@@ -214,6 +246,7 @@ private:
     std::optional<Time> previousTime_;
     std::map<std::string, std::int64_t> ids_;
     std::map<std::string, FingerDown> fingersDown_;
+    std::optional<std::size_t> recordingSince_;   // the line of the running recording's start
     std::string photoFolder_;
 };
 

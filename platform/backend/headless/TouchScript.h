@@ -6,6 +6,8 @@
 //   <time> up <id> <x> <y> [...]                  fingers lift together
 //   <time> wheel <x> <y> <notches>                the mouse wheel turns there
 //   <time> capture <file.png>                     the screen as a PNG file
+//   <time> record start <file.webp|file.png>      record the screen from now on
+//   <time> record stop                            end that recording
 //   <time> pick <file>                            the photo picker's photo is tapped
 //   <time> cancel                                 the photo picker's Cancel is tapped
 //   <time> quit                                   the end of the run
@@ -26,12 +28,12 @@
 namespace backend {
 
 struct ScriptEvent {
-    enum class Kind { touch, wheel, capture, pick, cancel, quit };
+    enum class Kind { touch, wheel, capture, recordStart, recordStop, pick, cancel, quit };
     Kind kind = Kind::touch;
     Nanoseconds time = 0;   // since launch
     TouchInput touches;     // touch
     WheelInput wheel;       // wheel
-    std::string path;       // capture; pick: the photo, absolute or from the working folder
+    std::string path;       // capture, recordStart; pick: the photo, absolute or from the working folder
     std::size_t line = 0;   // in the script
 };
 

@@ -59,6 +59,10 @@ public:
         // of its own, current on this thread, where EGL then cannot make the
         // application's context current.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Before SDL starts: it keeps the handlers it finds, hands failures
+        // on to them and puts them back when it closes the display.
+        if (std::getenv("DISPLAY"))
+            watchX11Failures();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -70,8 +74,6 @@ public:
             failure = noDisplay;
             return false;
         }
-        if (std::strcmp(driver, "x11") == 0)
-            watchX11Failures();
         width_ = settings.width;
         height_ = settings.height;
         mouse_.emplace(static_cast<float>(width_), static_cast<float>(height_));
@@ -141,6 +143,7 @@ public:
         return true;
     }
 
+    bool wantsEveryScreen() const override { return true; }
     void wake() override
     {
         SDL_Event event{};
