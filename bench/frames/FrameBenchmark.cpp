@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
         // EGL does not count initialisations: the application's last context
         // terminates the display it shares with the bare loop, so the bare
         // loop is made first and goes last.
-        bench::BareFrameLoop bare(width, height);
+        bench::BareFrameLoop bare(width, height, EGLView::vertices, EGLView::elements);
         bench::AppFrameLoop app;
 
         std::vector<Contender> contenders;
