@@ -2,6 +2,10 @@
 
 #include "PelorinViewController.h"
 
+// Both builds of the delegate define this: a program that links the two
+// fails to link instead of running with either.
+extern "C" const char PelorinAppDelegateModule[] = "standard";
+
 const IBClass& PelorinAppDelegate::interfaceBuilder =
     IBClass::define<PelorinAppDelegate>("PelorinAppDelegate", "NSObject")
         .outlet("window", &PelorinAppDelegate::setWindow)

@@ -19,14 +19,7 @@ struct Contender {
 
 void runOnce(Contender& contender, bool keep)
 {
-    const ProcessTiming timing = timeProcess(contender.command);
-    if (timing.exitStatus != 0) {
-        std::string line;
-        for (const std::string& argument : contender.command)
-            line += argument + " ";
-        throw std::runtime_error(contender.name + " failed (status " + std::to_string(timing.exitStatus) +
-                                 "); run it by hand: " + line);
-    }
+    const ProcessTiming timing = timeSuccessfulProcess(contender.name, contender.command);
     if (!keep)
         return;
     contender.wallSeconds.push_back(timing.wallSeconds);

@@ -64,7 +64,21 @@ ProcessTiming timeProcess(const std::vector<std::string>& command)
     }
     timing.wallSeconds = stopwatch.elapsedSeconds();
     timing.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timing.peakResidentKilobytes = usage.ru_maxrss;
     timing.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return timing;
+}
+
+ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command)
+{
+    const ProcessTiming timing = timeProcess(command);
+    if (timing.exitStatus != 0) {
+        std::string line;
+        for (const std::string& argument : command)
+            line += argument + " ";
+        throw std::runtime_error(name + " failed (status " + std::to_string(timing.exitStatus) +
+                                 "); run it by hand: " + line);
+    }
     return timing;
 }
 

@@ -8,7 +8,11 @@ NSBundle* NSBundle::mainBundle()
     static Ref<NSBundle> main = [] {
         std::error_code error;
         std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        return bundleWithPath(error ? std::string(".") : executable.parent_path().string());
+        if (error)
+            return bundleWithPath(".");
+        Ref<NSBundle> bundle = bundleWithPath(executable.parent_path().string());
+        bundle->ownResources_ = executable.filename().string() + ".resources";
+        return bundle;
     }();
     return main;
 }
@@ -22,5 +26,12 @@ Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path)
 
 std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const
 {
-    return (std::filesystem::path(path_) / (type.empty() ? name : name + "." + type)).string();
+    const std::string file = type.empty() ? name : name + "." + type;
+    if (!ownResources_.empty()) {
+        std::filesystem::path own = std::filesystem::path(path_) / ownResources_ / file;
+        std::error_code error;
+        if (std::filesystem::exists(own, error))
+            return own.string();
+    }
+    return (std::filesystem::path(path_) / file).string();
 }

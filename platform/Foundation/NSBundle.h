@@ -1,6 +1,8 @@
 #pragma once
 // The folder a program's resources sit in: the main bundle is the folder of
-// the executable itself.
+// the executable itself. Programs that share a folder keep the resources
+// that differ in one named after the program, PROGRAM.resources/, which is
+// looked in first.
 
 #include "Foundation/NSString.h"
 
@@ -19,4 +21,5 @@ protected:
 
 private:
     std::string path_;
+    std::string ownResources_;   // the program's own folder in it, if any
 };

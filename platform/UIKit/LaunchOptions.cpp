@@ -17,6 +17,8 @@ constexpr OptionHelp optionHelp[] = {
     {"--capture FILE.png", "at the end, write the last screen as PNG"},
     {"--script FILE", "with --headless: play a touch script"},
     {"--window-scale N", "show the window N times the size (1, 2 or 3; by default from the display)"},
+    {"--record FILE", "record every screen into an animated image (.webp or .png)"},
+    {"--photos DIR", "the photo library's folder (by default the user's pictures folder)"},
     {"--help", "print this and exit"},
     {"--version", "print the name and version and exit"},
 };
@@ -31,7 +33,8 @@ std::string programName()
 std::string LaunchOptions::usage()
 {
     return "usage: " + programName() +
-           " [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--window-scale N]";
+           " [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--window-scale N]"
+           " [--record FILE.webp|FILE.png] [--photos DIR]";
 }
 
 std::string LaunchOptions::help()
@@ -89,6 +92,11 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             if (!path)
                 return std::nullopt;
             options.scriptPath = *path;
+        } else if (option == "--record") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            options.recordPath = *path;
         } else if (option == "--window-scale") {
             const std::string* scale = value();
             if (!scale)
@@ -98,6 +106,15 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.windowScale = std::stoi(*scale);
+        } else if (option == "--photos") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                failure = "--photos takes a folder, not an empty name";
+                return std::nullopt;
+            }
+            options.photosFolder = *path;
         } else {
             failure = "unknown option '" + option + "'";
             return std::nullopt;

@@ -10,9 +10,11 @@ struct LaunchOptions {
     std::optional<double> runFor;   // seconds; virtual when headless
     std::string capturePath;        // PNG of the last composed screen, at the end
     std::string scriptPath;         // touch script, headless only
+    std::string recordPath;         // every presented screen, as an animated .webp or .png
     int windowScale = 0;            // window pixels per point; 0: from the display
     bool showHelp = false;          // print the usage and end
     bool showVersion = false;       // print the name and version and end
+    std::string photosFolder;       // the photo library; none: the user's pictures folder
 
     // The options, or none with the reason in `failure`.
     static std::optional<LaunchOptions> parse(const std::vector<std::string>& arguments, std::string& failure);

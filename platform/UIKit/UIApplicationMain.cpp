@@ -5,10 +5,12 @@
 #include "OpenGLES/EAGL.h"
 #include "UIKit/LaunchOptions.h"
 #include "UIKit/UIApplicationRun.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
 #include "UIKit/UIScreen.h"
 #include "backend/Report.h"
 #include "backend/headless/HeadlessBackend.h"
+#include "backend/recording/ScreenRecording.h"
 #include "backend/WindowModule.h"
 
 #include <cstdio>
@@ -34,6 +36,21 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std:
                                {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height),
                                 options.windowScale},
                                failure);
+}
+
+// The recordings that a script will start, checked before the run so that a
+// path that cannot be written is refused before anything has been played.
+bool scriptRecordingsCanBeWritten(const backend::TouchScript& script)
+{
+    for (const backend::ScriptEvent& event : script.events) {
+        std::string failure;
+        if (event.kind == backend::ScriptEvent::Kind::recordStart &&
+            !backend::ScreenRecording::canRecordTo(event.path, failure)) {
+            backend::reportRecordingFailure(event.path, failure);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Everything the run made goes, in an order that lets nothing fire into
@@ -71,13 +88,20 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return exitFailure;
     }
 
+    UIImagePickerController::setLibraryFolder(options->photosFolder);
     std::optional<backend::TouchScript> script;
     if (!options->scriptPath.empty()) {
-        script = backend::TouchScript::read(options->scriptPath, failure);
+        script = backend::TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
         if (!script) {
             backend::reportError(failure);
             return exitUsage;
         }
+        if (!scriptRecordingsCanBeWritten(*script))
+            return exitFailure;
+    }
+    if (!options->recordPath.empty() && !backend::ScreenRecording::canRecordTo(options->recordPath, failure)) {
+        backend::reportRecordingFailure(options->recordPath, failure);
+        return exitFailure;
     }
 
     std::unique_ptr<backend::Backend> host = openBackend(*options, std::move(script), failure);
@@ -90,6 +114,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
 
     UIApplication* application = UIApplication::sharedApplication();
     UIApplicationRun run(application, *host);
+    if (!options->recordPath.empty() && !run.startRecording(options->recordPath, failure)) {
+        backend::reportRecordingFailure(options->recordPath, failure);
+        return exitFailure;
+    }
 
     const std::string interfacePath = NSBundle::mainBundle()->pathForResource("MainWindow", "json");
     std::vector<Ref<NSObject>> interfaceObjects;
@@ -114,7 +142,8 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         runLoop->run();
     run.forgetTouches();
 
-    int status = run.failed() ? exitFailure : 0;
+    const bool recorded = run.finishRecordings();
+    int status = run.failed() || !recorded ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
         backend::reportError("cannot write " + options->capturePath + ": " + failure);
         status = exitFailure;

@@ -1,9 +1,12 @@
 #include "UIKit/UIApplicationRun.h"
 
 #include "Foundation/NSRunLoop.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "backend/Report.h"
+
+#include <algorithm>
 
 UIApplicationRun::UIApplicationRun(UIApplication* application, backend::Backend& host)
     : application_(application), host_(host)
@@ -18,25 +21,96 @@ UIApplicationRun::~UIApplicationRun()
 
 void UIApplicationRun::displayPass()
 {
-    display(host_.wantsEveryScreen());
+    display(host_.wantsEveryScreen() || !screenObservers_.empty());
 }
 
-void UIApplicationRun::display(bool drawing)
+void UIApplicationRun::display(bool composing)
 {
     UIWindow* window = application_->keyWindow();
-    if (window)
+    if (window) {
         window->layoutIfNeeded();
-    if (!drawing)
-        return;
-    if (window)
+        // Views draw whatever they were asked to even when nobody looks at
+        // the screen: drawing is what starts the work a view needs for it
+        // (a grid of thumbnails asks for the ones it shows), and it costs
+        // nothing for views that have not changed.
         window->displayIfNeeded();
+    }
+    if (!composing)
+        return;
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
     const CGRect screen = UIScreen::mainScreen()->bounds();
     renderer_.render(window && !window->isHidden() ? window->layer() : nullptr,
                      static_cast<int>(screen.size.width), static_cast<int>(screen.size.height));
-    host_.present(renderer_.image());
+    const backend::ScreenImage shown = renderer_.image();
+    host_.present(shown);
+    const backend::Nanoseconds now = host_.clock().now();
+    for (backend::ScreenObserver* observer : screenObservers_)
+        observer->screenPresented(shown, now);
+}
+
+void UIApplicationRun::addScreenObserver(backend::ScreenObserver* observer)
+{
+    screenObservers_.push_back(observer);
+}
+
+void UIApplicationRun::removeScreenObserver(backend::ScreenObserver* observer)
+{
+    std::erase(screenObservers_, observer);
+}
+
+std::unique_ptr<backend::ScreenRecording> UIApplicationRun::begin(const std::string& path, std::string& failure)
+{
+    std::unique_ptr<backend::ScreenRecording> recording =
+        backend::ScreenRecording::open(path, host_.clock().now(), failure);
+    if (!recording)
+        return nullptr;
+    recording->screenShown(renderer_.image());
+    addScreenObserver(recording.get());
+    return recording;
+}
+
+bool UIApplicationRun::finish(std::unique_ptr<backend::ScreenRecording> recording)
+{
+    if (!recording)
+        return true;
+    removeScreenObserver(recording.get());
+    std::string failure;
+    if (recording->finish(host_.clock().now(), failure))
+        return true;
+    backend::reportRecordingFailure(recording->path(), failure);
+    return false;
+}
+
+bool UIApplicationRun::startRecording(const std::string& path, std::string& failure)
+{
+    runRecording_ = begin(path, failure);
+    return runRecording_ != nullptr;
+}
+
+bool UIApplicationRun::finishRecordings()
+{
+    const bool script = finish(std::move(scriptRecording_));
+    const bool run = finish(std::move(runRecording_));
+    return script && run;
+}
+
+void UIApplicationRun::recordingStartRequested(const std::string& path)
+{
+    std::string failure;
+    recordingFailed_ |= !finish(std::move(scriptRecording_));
+    display(true);   // the screen as it is now, which a lazy host may not have composed
+    scriptRecording_ = begin(path, failure);
+    if (!scriptRecording_) {
+        backend::reportRecordingFailure(path, failure);
+        recordingFailed_ = true;
+    }
+}
+
+void UIApplicationRun::recordingStopRequested()
+{
+    recordingFailed_ |= !finish(std::move(scriptRecording_));
 }
 
 bool UIApplicationRun::capture(const std::string& path, std::string& failure)
@@ -89,4 +163,50 @@ void UIApplicationRun::captureRequested(const std::string& path)
         backend::reportError("cannot write " + path + ": " + failure);
         captureFailed_ = true;
     }
+}
+
+namespace {
+
+// The photo picker that shows in the window and is not leaving it.
+UIImagePickerController* pickerOnScreen(UIWindow* window)
+{
+    if (!window)
+        return nullptr;
+    const auto& views = window->subviews();
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        auto* picker = dynamic_cast<UIImagePickerController*>((*view)->viewController());
+        if (picker && picker->parentViewController())
+            return picker;
+    }
+    return nullptr;
+}
+
+}
+
+void UIApplicationRun::pickerTapRequested(const std::string& photo, const std::string& where)
+{
+    UIImagePickerController* picker = pickerOnScreen(application_->keyWindow());
+    if (!picker) {
+        hostFailed(where + ": no photo picker is on screen");
+        return;
+    }
+    // A picker still sliding in takes the tap where it comes to rest.
+    picker->finishSliding();
+    std::string failure;
+    const std::optional<CGPoint> point = photo.empty() ? picker->pointToCancel(failure)
+                                                       : picker->pointToPick(photo, failure);
+    if (!point) {
+        hostFailed(where + ": " + failure);
+        return;
+    }
+    // A finger of the platform's own, well below the host's ids.
+    constexpr std::int64_t scriptedFinger = -1000;
+    const backend::TouchPoint finger{scriptedFinger, point->x, point->y};
+    touchTracker_.touchInput({backend::TouchPhase::began, {finger}});
+    touchTracker_.touchInput({backend::TouchPhase::ended, {finger}});
+}
+
+bool UIApplicationRun::awaitingWork() const
+{
+    return NSRunLoop::mainRunLoop()->awaitedWork() > 0;
 }

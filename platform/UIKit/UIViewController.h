@@ -3,6 +3,9 @@
 
 #include "Foundation/NSString.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewSlide.h"
+
+#include <memory>
 
 class NSBundle;
 
@@ -18,6 +21,24 @@ public:
     virtual void loadView();
     virtual void viewDidLoad() {}
     virtual void didReceiveMemoryWarning() {}
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void viewDidDisappear(bool) {}
+
+    // Modal screens: the presented controller's view slides up over the
+    // window that shows this controller's view, and this controller keeps
+    // it until it is dismissed. Sent to the presented controller, a
+    // dismissal goes to the one that presented it. Neither takes touches
+    // while it slides.
+    virtual void presentModalViewController(UIViewController* controller, bool animated);
+    virtual void dismissModalViewControllerAnimated(bool animated);
+    UIViewController* modalViewController() const { return modal_; }
+    UIViewController* parentViewController() const { return parent_; }
+    // True while the view slides in or out.
+    bool isSliding() const;
+    // Ends a slide under way at once, where it would end.
+    void finishSliding();
 
     NSString* nibName() const { return nibName_; }
     UIResponder* nextResponder() const override;
@@ -30,7 +51,12 @@ protected:
     ~UIViewController() override;
 
 private:
+    void slide(bool in, bool animated);
+
     Ref<UIView> view_;
+    Ref<UIViewController> modal_;
+    UIViewController* parent_ = nullptr;   // cleared by the parent when it lets go
+    std::unique_ptr<UIViewSlide> slide_;
     Ref<UIView> interfaceView_;
     Ref<NSString> nibName_;
 };

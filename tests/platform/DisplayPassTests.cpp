@@ -1,5 +1,5 @@
-// The display pass: views are drawn and the screen composed only for a host
-// that looks at every screen, or for a capture.
+// The display pass: views draw on every pass; the screen is composed only
+// for a host that looks at every screen, or for a capture.
 
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIWindow.h"
@@ -38,10 +38,10 @@ protected:
     const std::string path = testing::TempDir() + "display-pass-" + std::to_string(getpid()) + ".png";
 };
 
-TEST_F(DisplayPass, HeadlessItDrawsNothingUntilACaptureLooks)
+TEST_F(DisplayPass, HeadlessItComposesNothingUntilACaptureLooks)
 {
     run.displayPass();
-    EXPECT_EQ(view->drawn, 0);
+    EXPECT_EQ(view->drawn, 1);
     EXPECT_EQ(host.backend().framesPresented(), 0u);
 
     std::string failure;

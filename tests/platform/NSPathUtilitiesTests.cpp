@@ -1,11 +1,12 @@
 #include "Foundation/NSPathUtilities.h"
 
 #include "ScopedEnvironment.h"
-#include "ScratchFolder.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -27,13 +28,17 @@ class UserFolders : public testing::Test {
 protected:
     void SetUp() override
     {
-        environment.set("HOME", home.path().string());
+        environment.set("HOME", home.path());
         environment.set("XDG_CONFIG_HOME", std::nullopt);
     }
-    void writeUserDirs(const std::string& text) { writeTextFile(home.path() / ".config/user-dirs.dirs", text); }
-    std::string inHome(const std::string& rest) const { return home.path().string() + rest; }
+    void writeUserDirs(const std::string& text)
+    {
+        std::filesystem::create_directory(home.file(".config"));
+        writeFile(home.file(".config/user-dirs.dirs"), text);
+    }
+    std::string inHome(const std::string& rest) const { return home.path() + rest; }
 
-    ScratchFolder home;
+    TemporaryFolder home;
     ScopedEnvironment environment;
 };
 
@@ -94,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Contents, UserDirsFile, testing::ValuesIn(userDirsCases
 TEST_F(UserFolders, ReadsTheFileInAnAbsoluteConfigHomeOnly)
 {
     writeUserDirs("XDG_DOCUMENTS_DIR=\"/from/dot/config\"\n");
-    ScratchFolder config;
-    writeTextFile(config.path() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/from/config/home\"\n");
+    TemporaryFolder config;
+    writeFile(config.file("user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/from/config/home\"\n");
 
-    environment.set("XDG_CONFIG_HOME", config.path().string());
+    environment.set("XDG_CONFIG_HOME", config.path());
     EXPECT_EQ(searchPaths(NSDocumentDirectory), std::vector<std::string>{"/from/config/home"});
     environment.set("XDG_CONFIG_HOME", "relative/config");
     EXPECT_EQ(searchPaths(NSDocumentDirectory), std::vector<std::string>{"/from/dot/config"});
@@ -105,7 +110,7 @@ TEST_F(UserFolders, ReadsTheFileInAnAbsoluteConfigHomeOnly)
 
 TEST_F(UserFolders, HomeIsTheVariableWhenAbsoluteOtherwiseThePasswdEntry)
 {
-    EXPECT_EQ(NSHomeDirectory()->UTF8String(), home.path().string());
+    EXPECT_EQ(NSHomeDirectory()->UTF8String(), home.path());
 
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);

@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, TouchScriptRefusal,
     testing::Values(
         BrokenScript{"UnknownVerb", "# start\n0 jump a 1 2", 2,
-                     "unknown event 'jump': expected down, move, up, wheel, capture or quit"},
+                     "unknown event 'jump': expected down, move, up, wheel, capture, record, pick, cancel or quit"},
         BrokenScript{"NoTime", "down a 1 2", 1, "'down' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"TimeOnly", "0.5  # and then?", 1,
-                     "an event follows the time: down, move, up, wheel, capture or quit"},
+                     "an event follows the time: down, move, up, wheel, capture, record, pick, cancel or quit"},
         BrokenScript{"TimeNotFinite", "inf quit", 1,
                      "'inf' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"NegativeTime", "-1 quit", 1, "time -1 is negative"},
@@ -125,7 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "capture takes one file name, not also 'b.png'"},
         BrokenScript{"WheelWithoutNotches", "0 wheel 1 2", 1, "wheel takes <x> <y> <notches>"},
         BrokenScript{"WheelNotches", "0 wheel 1 2 up", 1, "notches of the wheel is not a finite number: 'up'"},
-        BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"}),
+
+        BrokenScript{"QuitWithMore", "0 quit now", 1, "quit takes nothing after it, not 'now'"},
+        BrokenScript{"RecordAlone", "0 record", 1, "record is followed by start <file> or stop"},
+        BrokenScript{"RecordPause", "0 record pause", 1, "record is followed by start <file> or stop"},
+        BrokenScript{"RecordStartWithoutAFile", "0 record start", 1, "record start needs a file name"},
+        BrokenScript{"RecordStartOfTwoFiles", "0 record start a.png b.png", 1,
+                     "record start takes one file name, not also 'b.png'"},
+        BrokenScript{"RecordStopWithoutAStart", "0 record start a.png\n1 record stop\n2 record stop", 3,
+                     "record stop without a recording running"},
+        BrokenScript{"RecordStopWithMore", "0 record start a.png\n1 record stop now", 2,
+                     "record stop takes nothing after it, not 'now'"},
+        BrokenScript{"RecordStartWhileRecording", "0 record start a.png\n\n1 record start b.webp", 3,
+                     "a recording is already running (line 1)"},
+        BrokenScript{"PickWithoutAPhoto", "0 pick", 1,
+                     "pick takes one photo, a path inside the photo folder or absolute"},
+        BrokenScript{"PickOfAMissingPhoto", "0 pick /nonexistent/photo.png", 1,
+                     "no photo '/nonexistent/photo.png': No such file or directory"},
+        BrokenScript{"PickOfAFolder", "0 pick /", 1, "'/' is not a file"},
+        BrokenScript{"CancelWithMore", "0 cancel now", 1, "cancel takes nothing after it, not 'now'"}),
     [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
 
 class ScriptFile : public testing::Test {
@@ -168,6 +186,8 @@ public:
     void quitRequested() override { record("quit"); }
     void hostFailed(const std::string& reason) override { record("failed " + reason); }
     void captureRequested(const std::string& path) override { record("capture " + path); }
+    void recordingStartRequested(const std::string& path) override { record("record start " + path); }
+    void recordingStopRequested() override { record("record stop"); }
 
     std::vector<std::pair<Nanoseconds, std::string>> received;
 
@@ -217,6 +237,19 @@ TEST(HeadlessPlayback, EventsOfOneMomentArriveTogetherAndQuitEndsThePlay)
     all.emplace_back(200 * ms, "quit");
     EXPECT_EQ(handler.received, all);
     EXPECT_EQ(host.clock().now(), 200 * ms);
+}
+
+TEST(HeadlessPlayback, RecordingsStartAndStopAtTheirTimes)
+{
+    backend::HeadlessBackend host;
+    host.play(scriptOf("0.1 record start a.webp\n0.2 record stop\n0.3 record start b.png\n"));
+    RecordingHandler handler(host);
+    while (handler.received.empty() || handler.received.back().second != "quit")
+        host.waitForEvents(std::nullopt);
+    EXPECT_EQ(handler.received, (Received{{100 * ms, "record start a.webp"},
+                                          {200 * ms, "record stop"},
+                                          {300 * ms, "record start b.png"},
+                                          {300 * ms, "quit"}}));
 }
 
 TEST(HeadlessPlayback, AnEmptyScriptEndsTheRunAtOnce)

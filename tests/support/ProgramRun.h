@@ -30,4 +30,6 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The names of what the folder holds, sorted.
+std::vector<std::string> filesIn(const std::string& folder);
 void writeFile(const std::string& path, const std::string& text);

@@ -8,13 +8,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace backend {
 
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, wheel, capture or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture, record, pick, cancel or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -56,6 +57,8 @@ std::optional<double> finiteNumber(std::string_view word)
 
 class Parser {
 public:
+    explicit Parser(std::string photoFolder) : photoFolder_(std::move(photoFolder)) {}
+
     TouchScript parse(std::string_view text, std::size_t& line)
     {
         TouchScript script;
@@ -80,6 +83,7 @@ private:
     ScriptEvent event(const std::vector<std::string_view>& words, std::size_t line)
     {
         ScriptEvent event;
+        event.line = line;
         event.time = time(words[0]);
         if (words.size() < 2)
             throw Refusal{"an event follows the time: " + std::string(verbs)};
@@ -98,6 +102,17 @@ private:
             if (fields.size() > 1)
                 throw Refusal{"capture takes one file name, not also " + quoted(fields[1])};
             event.path = fields[0];
+        } else if (verb == "record") {
+            record(event, fields, line);
+        } else if (verb == "pick") {
+            event.kind = ScriptEvent::Kind::pick;
+            if (fields.size() != 1)
+                throw Refusal{"pick takes one photo, a path inside the photo folder or absolute"};
+            event.path = photo(fields[0]);
+        } else if (verb == "cancel") {
+            event.kind = ScriptEvent::Kind::cancel;
+            if (!fields.empty())
+                throw Refusal{"cancel takes nothing after it, not " + quoted(fields[0])};
         } else if (verb == "quit") {
             event.kind = ScriptEvent::Kind::quit;
             if (!fields.empty())
@@ -106,6 +121,44 @@ private:
             throw Refusal{"unknown event " + quoted(verb) + ": expected " + verbs};
         }
         return event;
+    }
+
+    // One recording at a time: a start, then its stop (or the end of the run).
+    void record(ScriptEvent& event, const std::vector<std::string_view>& fields, std::size_t line)
+    {
+        if (fields.empty() || (fields[0] != "start" && fields[0] != "stop"))
+            throw Refusal{"record is followed by start <file> or stop"};
+        if (fields[0] == "stop") {
+            if (fields.size() > 1)
+                throw Refusal{"record stop takes nothing after it, not " + quoted(fields[1])};
+            if (!recordingSince_)
+                throw Refusal{"record stop without a recording running"};
+            event.kind = ScriptEvent::Kind::recordStop;
+            recordingSince_.reset();
+            return;
+        }
+        if (fields.size() < 2)
+            throw Refusal{"record start needs a file name"};
+        if (fields.size() > 2)
+            throw Refusal{"record start takes one file name, not also " + quoted(fields[2])};
+        if (recordingSince_)
+            throw Refusal{"a recording is already running (line " + std::to_string(*recordingSince_) + ")"};
+        event.kind = ScriptEvent::Kind::recordStart;
+        event.path = fields[1];
+        recordingSince_ = line;
+    }
+
+    std::string photo(std::string_view word)
+    {
+        std::string path(word);
+        if (path.front() != '/' && !photoFolder_.empty())
+            path = photoFolder_ + "/" + path;
+        struct stat status{};
+        if (stat(path.c_str(), &status) != 0)
+            throw Refusal{"no photo " + quoted(path) + ": " + std::strerror(errno)};
+        if (!S_ISREG(status.st_mode))
+            throw Refusal{quoted(path) + " is not a file"};
+        return path;
     }
 
     Nanoseconds time(std::string_view word)
@@ -193,6 +246,8 @@ private:
     std::optional<Time> previousTime_;
     std::map<std::string, std::int64_t> ids_;
     std::map<std::string, FingerDown> fingersDown_;
+    std::optional<std::size_t> recordingSince_;   // the line of the running recording's start
+    std::string photoFolder_;
 };
 
 struct FileCloser {
@@ -215,26 +270,35 @@ bool readFile(const std::string& path, std::string& text, std::string& failure)
 
 }
 
-std::optional<TouchScript> TouchScript::parse(std::string_view text, ScriptError& error)
+std::optional<TouchScript> TouchScript::parse(std::string_view text, ScriptError& error,
+                                              const std::string& photoFolder)
 {
     try {
-        return Parser().parse(text, error.line);
+        return Parser(photoFolder).parse(text, error.line);
     } catch (const Refusal& refusal) {
         error.message = refusal.message;
         return std::nullopt;
     }
 }
 
-std::optional<TouchScript> TouchScript::read(const std::string& path, std::string& failure)
+std::optional<TouchScript> TouchScript::read(const std::string& path, std::string& failure,
+                                             const std::string& photoFolder)
 {
     std::string text;
     if (!readFile(path, text, failure))
         return std::nullopt;
     ScriptError error;
-    std::optional<TouchScript> script = parse(text, error);
+    std::optional<TouchScript> script = parse(text, error, photoFolder);
     if (!script)
         failure = path + ":" + std::to_string(error.line) + ": " + error.message;
+    else
+        script->path = path;
     return script;
+}
+
+std::string TouchScript::where(const ScriptEvent& event) const
+{
+    return (path.empty() ? std::string("script") : path) + ":" + std::to_string(event.line);
 }
 
 }

@@ -1,0 +1,297 @@
+// Animated PNG, written here around zlib: Debian's libpng reads and writes
+// plain PNG only. The frames stream to the staged file as they come: each is
+// the rectangle that changed since the frame before, filtered and deflated,
+// held back only until the next frame's start gives its delay. The frame
+// count in the header is filled in at the end.
+//
+// The screen is opaque (it is composed on black), so frames are 8-bit RGB.
+
+#include "backend/recording/AnimationEncoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace backend {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Where the animation control chunk's data begins: after the signature and
+// the whole header chunk (4 + 4 + 13 + 4 bytes).
+constexpr std::uint64_t animationControlData = 8 + 25 + 8;
+constexpr Milliseconds longestDelay = 0xFFFF;   // in thousandths of a second
+constexpr std::uint8_t filterUp = 2;
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint32_t pixelAt(const ScreenImage& image, int x, int y)
+{
+    const auto* row = reinterpret_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(y) * image.stride;
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+class APNGEncoder final : public AnimationEncoder {
+public:
+    explicit APNGEncoder(std::unique_ptr<StagedFile> file) : file_(std::move(file)) {}
+    ~APNGEncoder() override
+    {
+        if (deflating_)
+            deflateEnd(&stream_);
+    }
+
+    bool addFrame(const ScreenImage& frame, Milliseconds start) override
+    {
+        if (!failure().empty())
+            return false;
+        if (canvas_.empty() && !beginImage(frame))
+            return false;
+        if (frame.width != width_ || frame.height != height_)
+            return fail("the screen changed its size");
+        const bool first = framesWritten_ == 0 && !held_;
+        const Rect changed = first ? Rect{0, 0, width_, height_} : changedRect(frame);
+        if (changed.empty())
+            return true;   // the frame before stands longer
+        if (held_ && !writeHeldFrame(start))
+            return false;
+        return holdFrame(frame, changed, start);
+    }
+
+    bool finish(Milliseconds end) override
+    {
+        if (!failure().empty())
+            return false;
+        if (!held_)
+            return fail("nothing was shown");
+        if (!writeHeldFrame(end))
+            return false;
+        std::vector<std::uint8_t> control;
+        put32(control, framesWritten_);
+        put32(control, 0);   // plays again and again
+        std::vector<std::uint8_t> checked{'a', 'c', 'T', 'L'};
+        checked.insert(checked.end(), control.begin(), control.end());
+        std::vector<std::uint8_t> crc;
+        put32(crc, static_cast<std::uint32_t>(crc32(0, checked.data(), static_cast<uInt>(checked.size()))));
+        control.insert(control.end(), crc.begin(), crc.end());
+        writeChunk("IEND", {});
+        if (!file_->writeAt(animationControlData, control.data(), control.size()) || !file_->commit())
+            return fail(file_->failure());
+        return true;
+    }
+
+private:
+
+    bool beginImage(const ScreenImage& frame)
+    {
+        width_ = frame.width;
+        height_ = frame.height;
+        if (width_ <= 0 || height_ <= 0)
+            return fail("the screen is empty");
+        if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return fail("zlib cannot start");
+        deflating_ = true;
+        canvas_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+        row_.resize(1 + static_cast<std::size_t>(width_) * 3);
+        previousRow_.resize(row_.size());
+        file_->write(signature.data(), signature.size());
+        std::vector<std::uint8_t> header;
+        put32(header, static_cast<std::uint32_t>(width_));
+        put32(header, static_cast<std::uint32_t>(height_));
+        header.insert(header.end(), {8, 2, 0, 0, 0});   // 8-bit RGB, deflate, adaptive filters, no interlace
+        writeChunk("IHDR", header);
+        writeChunk("acTL", std::vector<std::uint8_t>(8, 0));   // filled in by finish()
+        return file_->failure().empty() || fail(file_->failure());
+    }
+
+    Rect changedRect(const ScreenImage& frame) const
+    {
+        int top = height_, bottom = -1, left = width_, right = -1;
+        for (int y = 0; y < height_; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const std::uint8_t*>(frame.pixels) + static_cast<std::size_t>(y) * frame.stride);
+            const std::uint32_t* before = &canvas_[static_cast<std::size_t>(y) * width_];
+            if (std::memcmp(row, before, static_cast<std::size_t>(width_) * 4) == 0)
+                continue;
+            top = std::min(top, y);
+            bottom = y;
+            int first = 0;
+            while (row[first] == before[first])
+                ++first;
+            int last = width_ - 1;
+            while (row[last] == before[last])
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+        if (bottom < 0)
+            return {};
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    // Deflates the rectangle of the frame into the held frame, and takes it
+    // into the canvas that the next frame is compared with.
+    bool holdFrame(const ScreenImage& frame, const Rect& rect, Milliseconds start)
+    {
+        heldData_.clear();
+        deflateReset(&stream_);
+        std::fill(previousRow_.begin(), previousRow_.end(), 0);
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            std::uint32_t* kept = &canvas_[static_cast<std::size_t>(y) * width_];
+            row_[0] = filterUp;
+            for (int x = 0; x < rect.width; ++x) {
+                const std::uint32_t pixel = pixelAt(frame, rect.x + x, y);
+                kept[rect.x + x] = pixel;
+                const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(pixel >> 16),
+                                             static_cast<std::uint8_t>(pixel >> 8),
+                                             static_cast<std::uint8_t>(pixel)};
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t at = 1 + static_cast<std::size_t>(x) * 3 + c;
+                    row_[at] = static_cast<std::uint8_t>(rgb[c] - previousRow_[at]);
+                    previousRow_[at] = rgb[c];
+                }
+            }
+            if (!deflateRow(static_cast<std::size_t>(rect.width) * 3 + 1, y + 1 == rect.y + rect.height))
+                return false;
+        }
+        held_ = true;
+        heldRect_ = rect;
+        heldStart_ = start;
+        return true;
+    }
+
+    bool deflateRow(std::size_t size, bool last)
+    {
+        stream_.next_in = row_.data();
+        stream_.avail_in = static_cast<uInt>(size);
+        std::array<std::uint8_t, 16384> out;
+        int status = Z_OK;
+        do {
+            stream_.next_out = out.data();
+            stream_.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR)
+                return fail("zlib failed");
+            heldData_.insert(heldData_.end(), out.data(), out.data() + (out.size() - stream_.avail_out));
+        } while (stream_.avail_out == 0 || (last && status != Z_STREAM_END));
+        return true;
+    }
+
+    // Writes the held frame, on screen until `until`. A delay longer than a
+    // frame control can say goes on in frames of one unchanged pixel.
+    bool writeHeldFrame(Milliseconds until)
+    {
+        Milliseconds delay = until - heldStart_;
+        writeFrameControl(heldRect_, std::min(delay, longestDelay));
+        writeFrameData(heldData_);
+        while (delay > longestDelay) {
+            delay -= longestDelay;
+            writeFrameControl(Rect{0, 0, 1, 1}, std::min(delay, longestDelay));
+            writeFrameData(onePixelFrame());
+        }
+        held_ = false;
+        return file_->failure().empty() || fail(file_->failure());
+    }
+
+    void writeFrameControl(const Rect& rect, Milliseconds delay)
+    {
+        std::vector<std::uint8_t> control;
+        put32(control, sequence_++);
+        put32(control, static_cast<std::uint32_t>(rect.width));
+        put32(control, static_cast<std::uint32_t>(rect.height));
+        put32(control, static_cast<std::uint32_t>(rect.x));
+        put32(control, static_cast<std::uint32_t>(rect.y));
+        put16(control, static_cast<std::uint16_t>(delay));
+        put16(control, 1000);
+        control.push_back(0);   // leave the frame as it is
+        control.push_back(0);   // replace what is under it
+        writeChunk("fcTL", control);
+    }
+
+    void writeFrameData(const std::vector<std::uint8_t>& data)
+    {
+        // The first frame is the image's own, for viewers of plain PNG.
+        if (framesWritten_++ == 0) {
+            writeChunk("IDAT", data);
+            return;
+        }
+        std::vector<std::uint8_t> numbered;
+        numbered.reserve(data.size() + 4);
+        put32(numbered, sequence_++);
+        numbered.insert(numbered.end(), data.begin(), data.end());
+        writeChunk("fdAT", numbered);
+    }
+
+    // The top left pixel again, deflated: a frame that changes nothing.
+    std::vector<std::uint8_t> onePixelFrame() const
+    {
+        const std::uint32_t pixel = canvas_[0];
+        const std::uint8_t row[4] = {0, static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                     static_cast<std::uint8_t>(pixel)};
+        std::vector<std::uint8_t> data(compressBound(sizeof row));
+        uLongf size = static_cast<uLongf>(data.size());
+        compress(data.data(), &size, row, sizeof row);
+        data.resize(size);
+        return data;
+    }
+
+    void writeChunk(const char type[4], const std::vector<std::uint8_t>& data)
+    {
+        std::vector<std::uint8_t> length;
+        put32(length, static_cast<std::uint32_t>(data.size()));
+        file_->write(length.data(), length.size());
+        file_->write(type, 4);
+        file_->write(data.data(), data.size());
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+        std::vector<std::uint8_t> check;
+        put32(check, static_cast<std::uint32_t>(crc));
+        file_->write(check.data(), check.size());
+    }
+
+    std::unique_ptr<StagedFile> file_;
+    int width_ = 0;
+    int height_ = 0;
+    z_stream stream_{};
+    bool deflating_ = false;
+    std::vector<std::uint32_t> canvas_;   // the image as the frames so far leave it
+    std::vector<std::uint8_t> row_;
+    std::vector<std::uint8_t> previousRow_;
+    std::vector<std::uint8_t> heldData_;
+    Rect heldRect_;
+    Milliseconds heldStart_ = 0;
+    bool held_ = false;
+    std::uint32_t framesWritten_ = 0;
+    std::uint32_t sequence_ = 0;
+};
+
+}
+
+std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file)
+{
+    return std::make_unique<APNGEncoder>(std::move(file));
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Frames in, one animated image out: each frame with the time it comes on
+// screen, in milliseconds since the recording began, and the time the last
+// goes off. The encoders write into a staged file and put it in place only
+// when the whole image is written.
+
+#include "backend/Backend.h"
+#include "backend/recording/StagedFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace backend {
+
+using Milliseconds = std::uint64_t;
+
+class AnimationEncoder {
+public:
+    virtual ~AnimationEncoder() = default;
+    // The frame on screen from `start` on. Starts increase strictly; a frame
+    // that shows the same as the one before it lengthens that one. All frames
+    // have the size of the first. False once anything has failed.
+    virtual bool addFrame(const ScreenImage& frame, Milliseconds start) = 0;
+    // The last frame goes off at `end`: the image is written and put in place.
+    virtual bool finish(Milliseconds end) = 0;
+    // Why the last call returned false.
+    const std::string& failure() const { return failure_; }
+
+protected:
+    // Keeps the first reason; returns false, for the caller to return.
+    bool fail(const std::string& why)
+    {
+        if (failure_.empty())
+            failure_ = why;
+        return false;
+    }
+
+private:
+    std::string failure_;
+};
+
+enum class AnimationFormat { webp, apng };
+
+// The format that a file's name asks for: ".webp" or ".png", in any case.
+std::optional<AnimationFormat> animationFormatFor(const std::string& path);
+
+std::unique_ptr<AnimationEncoder> makeWebPEncoder(std::unique_ptr<StagedFile> file);
+std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file);
+// The encoder, run on a thread of its own; each frame is copied as it comes.
+std::unique_ptr<AnimationEncoder> encodeInBackground(std::unique_ptr<AnimationEncoder> encoder);
+
+}

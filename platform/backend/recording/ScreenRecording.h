@@ -1,0 +1,59 @@
+#pragma once
+// A recording of the screen into an animated image (.webp or .png): every
+// screen presented between its begin and its finish, each frame starting at
+// the run's clock rounded to the millisecond, so that the frame at second T
+// of the recording is the one on screen at second T after the begin. A frame
+// the same as the one before only lengthens it; one replaced within the same
+// millisecond is never seen. Frames are encoded as they come; the file
+// appears, whole, when the recording finishes.
+
+#include "backend/ScreenObserver.h"
+#include "backend/recording/AnimationEncoder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+class ScreenRecording final : public ScreenObserver {
+public:
+    // Whether a recording can be written to `path`: its kind of file and its
+    // folder. False with the reason in `failure`.
+    static bool canRecordTo(const std::string& path, std::string& failure);
+    // A recording into `path`, whose time begins at `start`, or none with the
+    // reason in `failure`.
+    static std::unique_ptr<ScreenRecording> open(const std::string& path, Nanoseconds start, std::string& failure);
+
+    const std::string& path() const { return path_; }
+
+    // The screen already shown when the recording begins.
+    void screenShown(const ScreenImage& screen) { screenPresented(screen, start_); }
+    void screenPresented(const ScreenImage& screen, Nanoseconds time) override;
+    // The last frame stands until `end`; then the file is written whole.
+    // False with the reason in `failure`.
+    bool finish(Nanoseconds end, std::string& failure);
+
+private:
+    ScreenRecording(std::string path, Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder);
+    Milliseconds sinceStart(Nanoseconds time) const;
+    bool sameAsPending(const ScreenImage& screen) const;
+    void keepPending(const ScreenImage& screen, Milliseconds start);
+    ScreenImage pendingImage() const;
+
+    std::string path_;
+    Nanoseconds start_;
+    std::unique_ptr<AnimationEncoder> encoder_;
+    // The frame on screen now: it goes to the encoder once the next one, at
+    // a later millisecond, differs from it.
+    std::vector<std::uint32_t> pending_;
+    int pendingWidth_ = 0;
+    int pendingHeight_ = 0;
+    Milliseconds pendingStart_ = 0;
+    bool hasPending_ = false;
+};
+
+// The one line that says a recording cannot be written, and why.
+void reportRecordingFailure(const std::string& path, const std::string& failure);
+
+}
