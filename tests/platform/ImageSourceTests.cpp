@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <thread>
 #include <png.h>
 
@@ -333,6 +335,34 @@ TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
     ASSERT_TRUE(whole);
     EXPECT_EQ(CGImageGetWidth(whole), 320u);
     expectQuadrants(whole, Quadrants{red, red, red, red}, 8);
+}
+
+TEST(ImageSource, AFilesPropertiesAreThoseOfItsBytes)
+{
+    // Read from the head of the file, or from all of it when the head ends
+    // before the frame does (here a long comment comes first).
+    GIFFrame late = wholeFrame();
+    late.commentBytes = 600 << 10;
+    const Bytes files[] = {jpeg(colours), encodeGIF(int(width), int(height), palette, {late})};
+    for (const Bytes& file : files) {
+        const std::string path = testing::TempDir() + "image-source-" + std::to_string(::getpid());
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        std::string failure;
+        Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
+        ASSERT_TRUE(source) << failure;
+        imageio::Properties fromFile;
+        imageio::Properties fromBytes;
+        ASSERT_TRUE(source->properties(fromFile, failure)) << failure;
+        ASSERT_TRUE(sourceOf(file)->properties(fromBytes, failure)) << failure;
+        EXPECT_EQ(fromFile.format, fromBytes.format);
+        EXPECT_EQ(fromFile.width, width);
+        EXPECT_EQ(fromFile.height, height);
+        expectQuadrants(source->createImage(failure), colours, 8);
+        std::remove(path.c_str());
+    }
 }
 
 TEST(ImageSource, PropertiesComeFromTheHeaderAlone)
