@@ -42,7 +42,8 @@ private:
 // size we read.
 bool openFile(const std::string& path, FileDescriptor& file, std::uint64_t& size, std::string& failure)
 {
-    file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting: a named pipe would block the open until it had a writer.
+    file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         failure = std::strerror(errno);

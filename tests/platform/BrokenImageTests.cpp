@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -269,18 +271,22 @@ TEST(BrokenImages, EachIsRefusedOrShownInPartWithOneLine)
 
 TEST(BrokenImages, AFileThatCannotBeReadIsNamed)
 {
+    const std::string pipe = testing::TempDir() + "photo-pipe-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string path;
         const char* reason;
     } rows[] = {
         {testing::TempDir() + "no-such-photo.jpg", "No such file or directory"},
         {testing::TempDir(), "not a regular file"},
+        {pipe, "not a regular file"},
     };
     for (const auto& row : rows) {
         LogCapture log;
         EXPECT_FALSE(UIImage::imageWithContentsOfFile(row.path));
         expectOneLine(log, row.path, row.reason);
     }
+    std::remove(pipe.c_str());
 }
 
 }
