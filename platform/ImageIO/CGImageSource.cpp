@@ -186,24 +186,40 @@ Ref<CGImage> CGImageSource::createImage(std::string& failure, std::string* warni
     return createThumbnail(0, failure, warning);
 }
 
-// createImage is the thumbnail with no bound.
+namespace {
+
+bool decodeUpright(Input input, const Request& request, Decoded& decoded, std::string& failure)
+{
+    const Codec* codec = codecOf(input, failure);
+    if (!codec || !codec->decode(input, request, decoded, failure))
+        return false;
+    if (request.thumbnailSize > 0 && !shrinkToFit(decoded.canvas, request.thumbnailSize, failure))
+        return false;
+    return orient(decoded.canvas, decoded.orientation, failure);
+}
+
+}
+
+// createImage is the thumbnail with no bound. A thumbnail that a camera put
+// beside the photo is taken from the head of its file, which holds it; the
+// rest of the file is read only when there is none to take.
 Ref<CGImage> CGImageSource::createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning)
 {
-    if (!bytes_->read(0, failure))
-        return nullptr;
-    const Input input = bytes_->input();
-    const Codec* codec = codecOf(input, failure);
-    if (!codec)
-        return nullptr;
     Request request;
     request.maxPixels = maxPixels_;
     request.thumbnailSize = maxPixelSize;
     Decoded decoded;
-    if (!codec->decode(input, request, decoded, failure))
-        return nullptr;
-    if (maxPixelSize > 0 && !shrinkToFit(decoded.canvas, maxPixelSize, failure))
-        return nullptr;
-    if (!orient(decoded.canvas, decoded.orientation, failure))
+    bool done = false;
+    if (maxPixelSize > 0 && !bytes_->data && !bytes_->whole && bytes_->read(headBytes, failure) &&
+        formatOf(bytes_->input()) == Format::jpeg) {
+        Request embedded = request;
+        embedded.embeddedOnly = true;
+        std::string ignored;
+        done = decodeUpright(bytes_->input(), embedded, decoded, ignored);
+        if (!done)
+            decoded = Decoded{};
+    }
+    if (!done && (!bytes_->read(0, failure) || !decodeUpright(bytes_->input(), request, decoded, failure)))
         return nullptr;
     if (warning)
         *warning = decoded.warning;

@@ -209,20 +209,6 @@ const BrokenCase brokenCases[] = {
      Outcome::refused, "broken HEIF data"},
 };
 
-std::string temporaryFile(const Bytes& bytes)
-{
-    static int count = 0;
-    const std::string path = testing::TempDir() + "broken-image-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(count++);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
-
 void expectOutcome(UIImage* image, Outcome outcome)
 {
     if (outcome == Outcome::refused) {
@@ -258,14 +244,13 @@ TEST(BrokenImages, EachIsRefusedOrShownInPartWithOneLine)
             expectOneLine(log, "image data", row.reason);
             expectOutcome(image, row.outcome);
         }
-        const std::string path = temporaryFile(file);
+        const TemporaryFile saved(file);
         {
             LogCapture log;
-            Ref<UIImage> image = UIImage::imageWithContentsOfFile(path);
-            expectOneLine(log, path, row.reason);
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(saved.path());
+            expectOneLine(log, saved.path(), row.reason);
             expectOutcome(image, row.outcome);
         }
-        std::remove(path.c_str());
     }
 }
 
