@@ -3,11 +3,13 @@
 #include "Foundation/NSData.h"
 #include "ImageIO/Decoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace imageio;
 
@@ -20,7 +22,11 @@ class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -32,9 +38,12 @@ private:
     int fd_;
 };
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& failure)
+// Opens the file for reading, once it is known to be a regular file of a
+// size we read.
+bool openFile(const std::string& path, FileDescriptor& file, std::uint64_t& size, std::string& failure)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting: a named pipe would block the open until it had a writer.
+    file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         failure = std::strerror(errno);
@@ -44,11 +53,23 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
         failure = "not a regular file";
         return false;
     }
-    if (static_cast<std::uint64_t>(status.st_size) > maxFileSize) {
-        failure = "the file is too large (" + std::to_string(status.st_size) + " bytes)";
+    size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maxFileSize) {
+        failure = "the file is too large (" + std::to_string(size) + " bytes)";
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(status.st_size));
+    return true;
+}
+
+// The first `limit` bytes of the file, or all of it when it is shorter.
+bool readFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes, bool& whole,
+              std::string& failure)
+{
+    FileDescriptor file(-1);
+    std::uint64_t size = 0;
+    if (!openFile(path, file, size, failure))
+        return false;
+    bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
@@ -62,21 +83,38 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
             break;   // the file shrank while we read it: decode what is there
         got += static_cast<std::size_t>(n);
     }
+    whole = size <= limit || got < bytes.size();
     bytes.resize(got);
     return true;
 }
 
+// Enough for the headers of nearly every photo: EXIF and the frame header
+// of a JPEG, the boxes of a HEIF file that hold no pixels.
+constexpr std::uint64_t headBytes = 256 << 10;
+
 }
 
+// The bytes of a source: the data it was made with, or what has been read
+// of its file so far.
 struct CGImageSource::Bytes {
     Ref<NSData> data;
+    std::string path;
     std::vector<std::uint8_t> file;
+    bool whole = false;   // `file` holds all of the file
 
     Input input() const
     {
         if (data)
             return {data->bytes(), data->length()};
         return {file.data(), file.size()};
+    }
+
+    // At least the first `count` bytes, or all when `count` is none.
+    bool read(std::uint64_t count, std::string& failure)
+    {
+        if (data || whole || (count > 0 && file.size() >= count))
+            return true;
+        return readFile(path, count > 0 ? count : maxFileSize, file, whole, failure);
     }
 };
 
@@ -86,15 +124,17 @@ bool CGImageSource::initWithFile(const std::string& path, std::string* failure)
 {
     if (!NSObject::init())
         return false;
-    auto bytes = std::make_shared<Bytes>();
+    FileDescriptor file(-1);
+    std::uint64_t size = 0;
     std::string reason;
-    if (!readFile(path, bytes->file, reason)) {
+    if (!openFile(path, file, size, reason)) {
         if (failure)
             *failure = reason;
         return false;
     }
+    bytes_ = std::make_shared<Bytes>();
+    bytes_->path = path;
     path_ = path;
-    bytes_ = std::move(bytes);
     return true;
 }
 
@@ -102,9 +142,8 @@ bool CGImageSource::initWithData(NSData* data)
 {
     if (!NSObject::init() || !data)
         return false;
-    auto bytes = std::make_shared<Bytes>();
-    bytes->data = Ref<NSData>(data);
-    bytes_ = std::move(bytes);
+    bytes_ = std::make_shared<Bytes>();
+    bytes_->data = Ref<NSData>(data);
     return true;
 }
 
@@ -124,13 +163,22 @@ const Codec* codecOf(Input input, std::string& failure)
 
 }
 
+// From the head of a file first; from all of it when the head is not enough.
 bool CGImageSource::properties(Properties& properties, std::string& failure)
 {
-    const Input input = bytes_->input();
-    const Codec* codec = codecOf(input, failure);
     Request request;
     request.maxPixels = maxPixels_;
-    return codec && codec->readProperties(input, request, properties, failure);
+    for (std::uint64_t count : {headBytes, std::uint64_t{0}}) {
+        if (!bytes_->read(count, failure))
+            return false;
+        const Input input = bytes_->input();
+        const Codec* codec = codecOf(input, failure);
+        if (codec && codec->readProperties(input, request, properties, failure))
+            return true;
+        if (bytes_->whole || bytes_->data)
+            return false;
+    }
+    return false;
 }
 
 Ref<CGImage> CGImageSource::createImage(std::string& failure, std::string* warning)
@@ -138,22 +186,40 @@ Ref<CGImage> CGImageSource::createImage(std::string& failure, std::string* warni
     return createThumbnail(0, failure, warning);
 }
 
-// createImage is the thumbnail with no bound.
+namespace {
+
+bool decodeUpright(Input input, const Request& request, Decoded& decoded, std::string& failure)
+{
+    const Codec* codec = codecOf(input, failure);
+    if (!codec || !codec->decode(input, request, decoded, failure))
+        return false;
+    if (request.thumbnailSize > 0 && !shrinkToFit(decoded.canvas, request.thumbnailSize, failure))
+        return false;
+    return orient(decoded.canvas, decoded.orientation, failure);
+}
+
+}
+
+// createImage is the thumbnail with no bound. A thumbnail that a camera put
+// beside the photo is taken from the head of its file, which holds it; the
+// rest of the file is read only when there is none to take.
 Ref<CGImage> CGImageSource::createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning)
 {
-    const Input input = bytes_->input();
-    const Codec* codec = codecOf(input, failure);
-    if (!codec)
-        return nullptr;
     Request request;
     request.maxPixels = maxPixels_;
     request.thumbnailSize = maxPixelSize;
     Decoded decoded;
-    if (!codec->decode(input, request, decoded, failure))
-        return nullptr;
-    if (maxPixelSize > 0 && !shrinkToFit(decoded.canvas, maxPixelSize, failure))
-        return nullptr;
-    if (!orient(decoded.canvas, decoded.orientation, failure))
+    bool done = false;
+    if (maxPixelSize > 0 && !bytes_->data && !bytes_->whole && bytes_->read(headBytes, failure) &&
+        formatOf(bytes_->input()) == Format::jpeg) {
+        Request embedded = request;
+        embedded.embeddedOnly = true;
+        std::string ignored;
+        done = decodeUpright(bytes_->input(), embedded, decoded, ignored);
+        if (!done)
+            decoded = Decoded{};
+    }
+    if (!done && (!bytes_->read(0, failure) || !decodeUpright(bytes_->input(), request, decoded, failure)))
         return nullptr;
     if (warning)
         *warning = decoded.warning;

@@ -12,6 +12,9 @@
 // breaks off part-way yields what was decoded, with the rest of its rows
 // transparent black, and says so in `warning`.
 //
+// A source made from a file reads it when it is asked: the properties from
+// its first bytes where they are enough, the image from all of it.
+//
 // Thread safety: sources share nothing. One source is used by one thread at
 // a time; different sources may be used on different threads at once. An
 // image made on one thread may be handed to another (through a queue that
@@ -76,7 +79,7 @@ protected:
 private:
     struct Bytes;
     std::string path_;
-    std::shared_ptr<const Bytes> bytes_;
+    std::shared_ptr<Bytes> bytes_;
     std::uint64_t maxPixels_ = imageio::maxPixels;
 };
 

@@ -55,6 +55,9 @@ struct Request {
     // deliver any size whose long side is at least this (scaled decoding, an
     // embedded thumbnail); the source scales down the rest of the way.
     std::size_t thumbnailSize = 0;
+    // Only a thumbnail stored beside the image will do (the bytes may be
+    // just the head of the file): none when there is none large enough.
+    bool embeddedOnly = false;
 };
 
 struct Decoded {

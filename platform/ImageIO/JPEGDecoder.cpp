@@ -296,6 +296,10 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
     const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
     if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, request, decoded))
         return true;
+    if (request.embeddedOnly) {
+        failure = "no thumbnail beside the image";
+        return false;
+    }
 
     switch (info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -364,8 +368,10 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
     const double photoShape = static_cast<double>(main.info.image_width) / main.info.image_height;
     if (std::abs(width / height - photoShape) > 0.02 * photoShape)
         return false;
+    Request whole = request;
+    whole.embeddedOnly = false;
     Decoded thumbnail;
-    if (!decodeJPEGData(input, request, thumbnail, ignored, false) || !thumbnail.warning.empty())
+    if (!decodeJPEGData(input, whole, thumbnail, ignored, false) || !thumbnail.warning.empty())
         return false;
     decoded.canvas = std::move(thumbnail.canvas);
     decoded.orientation = exif.orientation;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -207,20 +209,6 @@ const BrokenCase brokenCases[] = {
      Outcome::refused, "broken HEIF data"},
 };
 
-std::string temporaryFile(const Bytes& bytes)
-{
-    static int count = 0;
-    const std::string path = testing::TempDir() + "broken-image-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(count++);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
-
 void expectOutcome(UIImage* image, Outcome outcome)
 {
     if (outcome == Outcome::refused) {
@@ -256,31 +244,34 @@ TEST(BrokenImages, EachIsRefusedOrShownInPartWithOneLine)
             expectOneLine(log, "image data", row.reason);
             expectOutcome(image, row.outcome);
         }
-        const std::string path = temporaryFile(file);
+        const TemporaryFile saved(file);
         {
             LogCapture log;
-            Ref<UIImage> image = UIImage::imageWithContentsOfFile(path);
-            expectOneLine(log, path, row.reason);
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(saved.path());
+            expectOneLine(log, saved.path(), row.reason);
             expectOutcome(image, row.outcome);
         }
-        std::remove(path.c_str());
     }
 }
 
 TEST(BrokenImages, AFileThatCannotBeReadIsNamed)
 {
+    const std::string pipe = testing::TempDir() + "photo-pipe-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string path;
         const char* reason;
     } rows[] = {
         {testing::TempDir() + "no-such-photo.jpg", "No such file or directory"},
         {testing::TempDir(), "not a regular file"},
+        {pipe, "not a regular file"},
     };
     for (const auto& row : rows) {
         LogCapture log;
         EXPECT_FALSE(UIImage::imageWithContentsOfFile(row.path));
         expectOneLine(log, row.path, row.reason);
     }
+    std::remove(pipe.c_str());
 }
 
 }

@@ -264,6 +264,14 @@ Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<
     auto global = colourMap(globalPalette);
     EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, global.get());
     for (const GIFFrame& frame : frames) {
+        if (frame.commentBytes > 0) {
+            EGifPutExtensionLeader(gif, COMMENT_EXT_FUNC_CODE);
+            const Bytes block(255, 'c');
+            for (std::size_t written = 0; written < frame.commentBytes; written += block.size())
+                EGifPutExtensionBlock(gif, static_cast<int>(std::min(block.size(), frame.commentBytes - written)),
+                                      block.data());
+            EGifPutExtensionTrailer(gif);
+        }
         if (frame.transparentIndex >= 0) {
             const GifByteType control[4] = {0x01, 0, 0, static_cast<GifByteType>(frame.transparentIndex)};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);

@@ -53,6 +53,7 @@ struct GIFFrame {
     bool interlaced = false;
     std::vector<std::array<std::uint8_t, 3>> localPalette;   // empty: the global one
     int transparentIndex = -1;
+    std::size_t commentBytes = 0;   // a comment this long before the frame
     Bytes indices;   // width x height, row by row, top first
 };
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 #include <thread>
 #include <png.h>
 
@@ -249,6 +252,19 @@ TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
     }
 }
 
+// A colour with grain that JPEG cannot squeeze away.
+Bytes noisy(std::size_t w, std::size_t h, const Colour& colour)
+{
+    Bytes pixels = quadrantPixels(w, h, Quadrants{colour, colour, colour, colour}, 3);
+    std::uint32_t state = 1;
+    for (std::uint8_t& sample : pixels) {
+        state = state * 1664525u + 1013904223u;
+        const int grain = int(state >> 28) - 8;
+        sample = static_cast<std::uint8_t>(std::clamp(int(sample) + grain, 0, 255));
+    }
+    return pixels;
+}
+
 Bytes solidJPEG(std::size_t w, std::size_t h, const Colour& colour, const Bytes& app1 = {})
 {
     JPEGOptions options;
@@ -316,23 +332,57 @@ TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
         Colour expected;
     };
     const Row rows[] = {
-        {"large enough", 320, 240, 150, blue},
-        {"too small", 320, 240, 200, red},
-        {"letterboxed", 320, 180, 150, red},
+        {"large enough", 1600, 1200, 150, blue},
+        {"too small", 1600, 1200, 200, red},
+        {"letterboxed", 1920, 1080, 150, red},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Bytes file = solidJPEG(row.photoWidth, row.photoHeight, red, exifBlock(1, blueThumbnail));
-        Ref<CGImage> thumbnail = decodeThumbnail(file, row.maxPixelSize);
-        ASSERT_TRUE(thumbnail);
-        EXPECT_EQ(std::max(CGImageGetWidth(thumbnail), CGImageGetHeight(thumbnail)), row.maxPixelSize);
-        expectQuadrants(thumbnail, Quadrants{row.expected, row.expected, row.expected, row.expected}, 8);
+        // Large enough that a file's head holds the thumbnail but not the photo.
+        JPEGOptions options;
+        options.app1 = exifBlock(1, blueThumbnail);
+        const Bytes file =
+            encodeJPEG(row.photoWidth, row.photoHeight, noisy(row.photoWidth, row.photoHeight, red), options);
+        ASSERT_GT(file.size(), 256u << 10);
+        const TemporaryFile saved(file);
+        std::string failure;
+        Ref<CGImageSource> sources[] = {sourceOf(file), CGImageSourceCreateWithFile(saved.path(), &failure)};
+        for (CGImageSource* source : sources) {
+            ASSERT_TRUE(source) << failure;
+            Ref<CGImage> thumbnail = source->createThumbnail(row.maxPixelSize, failure);
+            ASSERT_TRUE(thumbnail) << failure;
+            EXPECT_EQ(std::max(CGImageGetWidth(thumbnail), CGImageGetHeight(thumbnail)), row.maxPixelSize);
+            expectQuadrants(thumbnail, Quadrants{row.expected, row.expected, row.expected, row.expected}, 24);
+        }
     }
     // The whole image never comes from the thumbnail.
     Ref<CGImage> whole = decodeWhole(solidJPEG(320, 240, red, exifBlock(1, blueThumbnail)));
     ASSERT_TRUE(whole);
     EXPECT_EQ(CGImageGetWidth(whole), 320u);
     expectQuadrants(whole, Quadrants{red, red, red, red}, 8);
+}
+
+TEST(ImageSource, AFilesPropertiesAreThoseOfItsBytes)
+{
+    // Read from the head of the file, or from all of it when the head ends
+    // before the frame does (here a long comment comes first).
+    GIFFrame late = wholeFrame();
+    late.commentBytes = 600 << 10;
+    const Bytes files[] = {jpeg(colours), encodeGIF(int(width), int(height), palette, {late})};
+    for (const Bytes& file : files) {
+        const TemporaryFile saved(file);
+        std::string failure;
+        Ref<CGImageSource> source = CGImageSourceCreateWithFile(saved.path(), &failure);
+        ASSERT_TRUE(source) << failure;
+        imageio::Properties fromFile;
+        imageio::Properties fromBytes;
+        ASSERT_TRUE(source->properties(fromFile, failure)) << failure;
+        ASSERT_TRUE(sourceOf(file)->properties(fromBytes, failure)) << failure;
+        EXPECT_EQ(fromFile.format, fromBytes.format);
+        EXPECT_EQ(fromFile.width, width);
+        EXPECT_EQ(fromFile.height, height);
+        expectQuadrants(source->createImage(failure), colours, 8);
+    }
 }
 
 TEST(ImageSource, PropertiesComeFromTheHeaderAlone)

@@ -4,9 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 Ref<CGImageSource> sourceOf(const Bytes& file) { return CGImageSourceCreateWithData(NSData::dataWithBytes(file)); }
+
+TemporaryFile::TemporaryFile(const Bytes& bytes)
+{
+    static int count = 0;
+    path_ = testing::TempDir() + "image-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+    if (std::FILE* file = std::fopen(path_.c_str(), "wb")) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+TemporaryFile::~TemporaryFile() { std::remove(path_.c_str()); }
 
 Ref<CGImage> decodeWhole(const Bytes& file, std::string* failure, std::string* warning)
 {

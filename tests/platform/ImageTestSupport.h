@@ -9,6 +9,19 @@
 #include <string>
 
 Ref<CGImageSource> sourceOf(const Bytes& file);
+
+// The bytes in a file of their own while it lives.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const Bytes& bytes);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 // The whole image, or none with the reason in `failure`.
 Ref<CGImage> decodeWhole(const Bytes& file, std::string* failure = nullptr, std::string* warning = nullptr);
 Ref<CGImage> decodeThumbnail(const Bytes& file, std::size_t maxPixelSize);
