@@ -1,7 +1,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer over everything built here:
-# the first fault ends the process, so a test fails on it.
+# the first fault ends the process, so a test fails on it. GCC's "undefined"
+# leaves out a float converted to an integer that cannot hold it; it is asked
+# for by name.
 
-set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(sanitizer_flags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${sanitizer_flags})
 add_link_options(${sanitizer_flags})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
