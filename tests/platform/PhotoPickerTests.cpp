@@ -108,6 +108,26 @@ TEST_F(PickerScreen, NoTouchesWhileItSlides)
     tracker.touchInput({backend::TouchPhase::ended, {{1, inPicker.x, inPicker.y}}});
 }
 
+TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
+{
+    ScratchFolder elsewhere;
+    writePhoto(library / "old.png", {9, 9, 9}, 2'000'000'000);
+    writePhoto(elsewhere / "dropped.png", {9, 9, 9}, 1'000'000'000);
+    Ref<UIImagePickerController> picker = show();
+    std::string failure;
+    EXPECT_FALSE(picker->pointToPick(elsewhere / "dropped.png", failure));
+    EXPECT_EQ(failure, elsewhere / "dropped.png" + " is not a photo the picker shows");
+
+    UIImagePickerController::addDroppedPhotos({elsewhere / "dropped.png"});
+    presenter->dismissModalViewControllerAnimated(false);
+    presenter->presentModalViewController(picker, false);
+    host.runFor(0);
+    const std::optional<CGPoint> first = picker->pointToPick(elsewhere / "dropped.png", failure);
+    ASSERT_TRUE(first) << failure;
+    EXPECT_EQ(first->x, 4 + 37.5f);   // the first square
+    EXPECT_EQ(first->y, 44 + 4 + 37.5f);
+}
+
 // The grid on its own, with a long album, in a window.
 class GridScrolling : public testing::Test {
 protected:
