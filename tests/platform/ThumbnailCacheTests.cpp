@@ -100,6 +100,20 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
 }
 
+TEST_F(ThumbnailCaching, EveryCutOrFlippedThumbnailFileIsReadSafely)
+{
+    make();
+    const std::string whole = readTextFile(cache.pathFor(photo));
+    for (std::size_t length = 0; length < whole.size(); ++length)
+        EXPECT_FALSE(photos::pngTextChunks(std::string_view(whole).substr(0, length))) << length;
+    // A byte changed anywhere in the first chunks: no crash, no read past the end.
+    for (std::size_t at = 8; at < std::min<std::size_t>(whole.size(), 200); ++at) {
+        std::string flipped = whole;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+        photos::pngTextChunks(flipped);
+    }
+}
+
 TEST_F(ThumbnailCaching, AValidThumbnailIsReadInsteadOfTheDecoding)
 {
     make();
