@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 struct CARenderer::Source {
     Ref<CGImage> contents;
@@ -98,12 +99,35 @@ bool CARenderer::writePNG(const std::string& path, std::string& failure) const
         height_, width_ * 4);
     // Written beside the target and renamed over it, so that a failure never
     // leaves half a file under the name asked for.
+    // The file is ours to open and write, so that a failure says the
+    // system's reason (cairo's own writer keeps only that it failed).
     const std::string partial = path + ".partial";
-    cairo_status_t status = cairo_surface_write_to_png(surface, partial.c_str());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(partial.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        failure = std::strerror(errno);
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    struct Sink {
+        std::FILE* file;
+        int error;
+    } sink{file.get(), 0};
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* sink = static_cast<Sink*>(closure);
+            if (std::fwrite(data, 1, length, sink->file) == length)
+                return CAIRO_STATUS_SUCCESS;
+            sink->error = errno;
+            return CAIRO_STATUS_WRITE_ERROR;
+        },
+        &sink);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
+    if (std::fclose(file.release()) != 0 && sink.error == 0)
+        sink.error = errno;
+    if (status != CAIRO_STATUS_SUCCESS || sink.error != 0) {
         std::remove(partial.c_str());
-        failure = cairo_status_to_string(status);
+        failure = sink.error != 0 ? std::strerror(sink.error) : cairo_status_to_string(status);
         return false;
     }
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
