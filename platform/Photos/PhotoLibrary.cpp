@@ -1,5 +1,6 @@
 #include "Photos/PhotoLibrary.h"
 
+#include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/WorkQueue.h"
@@ -9,7 +10,10 @@
 #include <atomic>
 #include <thread>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,14 +62,50 @@ bool nameBefore(const std::string& a, const std::string& b)
     return less || (!more && a < b);
 }
 
-// Why the file is no photo, or nothing when it is one.
-std::string whyNoPhoto(const std::string& path)
+// Where a photo's header lies, as a rule: its first bytes (a JPEG's EXIF
+// block is at most 64 KiB).
+constexpr std::size_t headerBytes = 256 * 1024;
+
+// The file's first bytes, up to `limit`; none when it cannot be read.
+Ref<NSData> firstBytesOf(const std::string& path, std::size_t limit, std::string& failure)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        failure = std::strerror(errno);
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(file, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(file);
+    bytes.resize(got);
+    return NSData::dataWithBytes(std::move(bytes));
+}
+
+// Why the file is no photo, or nothing when it is one. The header is read
+// from the file's first bytes, and from the whole file only when those do
+// not tell: a large library is listed without reading every photo whole.
+std::string whyNoPhoto(const std::string& path, std::uint64_t size)
 {
     std::string failure;
-    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
     imageio::Properties properties;
+    if (size > headerBytes) {
+        Ref<NSData> first = firstBytesOf(path, headerBytes, failure);
+        Ref<CGImageSource> source = first ? CGImageSourceCreateWithData(first) : nullptr;
+        if (source && source->properties(properties, failure))
+            return {};
+        failure.clear();
+    }
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
     if (!source)
-        return "cannot be read";
+        return failure.empty() ? std::string("cannot be read") : failure;
     if (source->properties(properties, failure))
         return {};
     return failure.empty() ? std::string("not a photo") : failure;
@@ -79,7 +119,7 @@ std::vector<std::string> whyNoPhotos(const std::vector<const Entry*>& files)
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++)
-            reasons[i] = whyNoPhoto(files[i]->path);
+            reasons[i] = whyNoPhoto(files[i]->path, static_cast<std::uint64_t>(files[i]->status.st_size));
     };
     const std::size_t helpers = std::min<std::size_t>(WorkQueue::defaultThreadCount(), files.size() / 64);
     std::vector<std::thread> threads;

@@ -21,7 +21,7 @@ namespace {
 
 // A cached thumbnail past this is no thumbnail.
 constexpr std::size_t largestCacheFile = 4u << 20;
-constexpr int largestCachedSide = 256;
+constexpr std::size_t largestCachedSide = 256;
 
 constexpr std::string_view pngSignature = "\x89PNG\r\n\x1a\n";
 constexpr const char* uriKey = "Thumb::URI";
@@ -215,9 +215,14 @@ Thumbnail ThumbnailCache::read(const Photo& photo) const
     }
     if (!uriMatches || !modifiedMatches)
         return {};
+    // Its size is checked before any pixel is decoded.
     Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
+    imageio::Properties properties;
     std::string failure;
-    Ref<CGImage> image = source ? source->createImage(failure) : nullptr;
+    if (!source || !source->properties(properties, failure) || properties.width > largestCachedSide ||
+        properties.height > largestCachedSide)
+        return {};
+    Ref<CGImage> image = source->createImage(failure);
     if (!image || CGImageGetWidth(image) > largestCachedSide || CGImageGetHeight(image) > largestCachedSide)
         return {};
     return thumbnailOf(image);

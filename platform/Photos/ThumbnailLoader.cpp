@@ -111,7 +111,7 @@ void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail
     if (!thumbnail.empty()) {
         keep(path, std::move(thumbnail));
     } else if (!request->dropped) {
-        failed_.emplace(path, true);
+        failed_.insert(path);
         NSLog("%s: no thumbnail: %s", path.c_str(), failure.c_str());
     }
     if (arrival_)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace photos {
 
@@ -56,7 +57,7 @@ private:
     std::list<std::pair<std::string, Thumbnail>> kept_;
     std::unordered_map<std::string, std::list<std::pair<std::string, Thumbnail>>::iterator> keptByPath_;
     std::unordered_map<std::string, std::shared_ptr<Request>> pending_;
-    std::unordered_map<std::string, bool> failed_;
+    std::unordered_set<std::string> failed_;
 };
 
 // The photo's thumbnail, from the cache when it holds a valid one, otherwise

@@ -101,18 +101,19 @@ void UIViewController::slide(bool in, bool animated)
     else
         viewWillDisappear(animated);
     // The slide keeps the controller until it has run its course.
-    Ref<UIViewController> keep(this);
-    slide_->start(shown, in ? below : onScreen, in ? onScreen : below, animated ? UIViewSlide::modalDuration : 0.0,
-                  [this, keep, window, in, animated] {
-                      if (window)
-                          window->setUserInteractionEnabled(true);
-                      if (in) {
-                          viewDidAppear(animated);
-                      } else {
-                          view()->removeFromSuperview();
-                          viewDidDisappear(animated);
-                      }
-                  });
+    slide_->start(
+        shown, in ? below : onScreen, in ? onScreen : below, animated ? UIViewSlide::modalDuration : 0.0,
+        [this, window, in, animated] {
+            if (window)
+                window->setUserInteractionEnabled(true);
+            if (in) {
+                viewDidAppear(animated);
+            } else {
+                view()->removeFromSuperview();
+                viewDidDisappear(animated);
+            }
+        },
+        Ref<NSObject>(this));
 }
 
 bool UIViewController::isSliding() const

@@ -23,7 +23,8 @@ void moveTo(UIView* view, CGPoint origin)
 }
 }
 
-void UIViewSlide::start(UIView* view, CGPoint from, CGPoint to, double duration, std::function<void()> completion)
+void UIViewSlide::start(UIView* view, CGPoint from, CGPoint to, double duration, std::function<void()> completion,
+                        Ref<NSObject> keep)
 {
     stop();
     view_ = Ref<UIView>(view);
@@ -37,7 +38,12 @@ void UIViewSlide::start(UIView* view, CGPoint from, CGPoint to, double duration,
         return;
     }
     moveTo(view_, from_);
-    timer_ = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(refreshInterval, true, [this](NSTimer*) { step(); }));
+    // Only the timer keeps `keep`, so that a run loop letting go of its
+    // timers lets go of it too.
+    timer_ = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(refreshInterval, true, [this, keep](NSTimer*) {
+        Ref<NSObject> held = keep;   // past the step, which may end the timer and this block
+        step();
+    }));
 }
 
 void UIViewSlide::step()
@@ -55,10 +61,12 @@ void UIViewSlide::finish()
     if (!view_)
         return;
     moveTo(view_, to_);
-    stop();
+    Ref<NSTimer> timer = std::move(timer_);
     Ref<UIView> view = std::move(view_);
     if (std::function<void()> completion = std::move(completion_))
         completion();
+    if (timer)
+        timer->invalidate();   // last: what it kept may take this slide with it
 }
 
 void UIViewSlide::stop()

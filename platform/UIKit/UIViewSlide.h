@@ -17,11 +17,14 @@ public:
     UIViewSlide(const UIViewSlide&) = delete;
     UIViewSlide& operator=(const UIViewSlide&) = delete;
 
-    // Moves the view to `from` now and to `to` over the duration; the view is
-    // kept until the slide ends. A duration of 0 moves it at once.
-    void start(UIView* view, CGPoint from, CGPoint to, double duration, std::function<void()> completion);
+    // Moves the view to `from` now and to `to` over the duration; the view,
+    // and `keep`, are kept until the slide ends, or until the run loop lets go
+    // of its timers. A duration of 0 moves it at once.
+    void start(UIView* view, CGPoint from, CGPoint to, double duration, std::function<void()> completion,
+               Ref<NSObject> keep = nullptr);
     bool isRunning() const { return timer_ && timer_->isValid(); }
-    // Puts the view where the slide ends and runs the completion now.
+    // Puts the view where the slide ends and runs the completion now. The
+    // slide may go with what it kept, at the very end.
     void finish();
 
 private:

@@ -99,9 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"fake.jpg", "\xFF\xD8\xFF"},
                      {"broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)},
                      {"ok.png", "photo"},
-                     {"Album/empty.png", ""}},
+                     {"Album/empty.png", ""},
+                     {"large.bin", std::string(300 * 1024, 'x')}},
                     {{"", {"ok.png"}}, {"Album", {}}},
-                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png"}}),
+                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png", "large.bin"}}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
 
 TEST(PhotoLibraryReading, AMissingFolderIsAnEmptyLibraryAndNoError)

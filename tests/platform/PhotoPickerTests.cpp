@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -108,6 +109,26 @@ TEST_F(PickerScreen, NoTouchesWhileItSlides)
     tracker.touchInput({backend::TouchPhase::ended, {{1, inPicker.x, inPicker.y}}});
 }
 
+TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
+{
+    ScratchFolder elsewhere;
+    writePhoto(library / "old.png", {9, 9, 9}, 2'000'000'000);
+    writePhoto(elsewhere / "dropped.png", {9, 9, 9}, 1'000'000'000);
+    Ref<UIImagePickerController> picker = show();
+    std::string failure;
+    EXPECT_FALSE(picker->pointToPick(elsewhere / "dropped.png", failure));
+    EXPECT_EQ(failure, elsewhere / "dropped.png" + " is not a photo the picker shows");
+
+    UIImagePickerController::addDroppedPhotos({elsewhere / "dropped.png"});
+    presenter->dismissModalViewControllerAnimated(false);
+    presenter->presentModalViewController(picker, false);
+    host.runFor(0);
+    const std::optional<CGPoint> first = picker->pointToPick(elsewhere / "dropped.png", failure);
+    ASSERT_TRUE(first) << failure;
+    EXPECT_EQ(first->x, 4 + 37.5f);   // the first square
+    EXPECT_EQ(first->y, 44 + 4 + 37.5f);
+}
+
 // The grid on its own, with a long album, in a window.
 class GridScrolling : public testing::Test {
 protected:
@@ -136,6 +157,36 @@ protected:
     UITouchTracker tracker;
     std::vector<std::size_t> tapped;
 };
+
+// The rows of the grid's pixels that hold anything but white.
+std::vector<std::size_t> inkedRows(PhotoGridView* grid)
+{
+    grid->displayIfNeeded();
+    CGImage* pixels = grid->layer()->contents();
+    std::vector<std::size_t> rows;
+    for (std::size_t y = 0; pixels && y < CGImageGetHeight(pixels); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels->row(y));
+        if (std::any_of(row, row + CGImageGetWidth(pixels), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; }))
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+TEST_F(GridScrolling, AnEmptyAlbumSaysNoPhotosInTheMiddleAndAFullOneDrawsGreySquaresAtOnce)
+{
+    const photos::Album empty;
+    grid->show(&empty, nullptr);
+    const std::vector<std::size_t> text = inkedRows(grid);
+    ASSERT_FALSE(text.empty());
+    EXPECT_GT(text.front(), 200u);   // a line of text about the middle of 436 points
+    EXPECT_LT(text.back(), 236u);
+
+    grid->show(&album, nullptr);   // nothing decoded: every square grey
+    const std::vector<std::size_t> squares = inkedRows(grid);
+    ASSERT_FALSE(squares.empty());
+    EXPECT_EQ(squares.front(), 4u);
+    EXPECT_EQ(squares.back(), 435u);
+}
 
 TEST_F(GridScrolling, ATapPicksTheSquareUnderItAndAGapPicksNothing)
 {

@@ -100,6 +100,49 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
 }
 
+TEST_F(ThumbnailCaching, EveryCutOrFlippedThumbnailFileIsReadSafely)
+{
+    make();
+    const std::string whole = readTextFile(cache.pathFor(photo));
+    for (std::size_t length = 0; length < whole.size(); ++length)
+        EXPECT_FALSE(photos::pngTextChunks(std::string_view(whole).substr(0, length))) << length;
+    // A byte changed anywhere in the first chunks: no crash, no read past the end.
+    for (std::size_t at = 8; at < std::min<std::size_t>(whole.size(), 200); ++at) {
+        std::string flipped = whole;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
+        photos::pngTextChunks(flipped);
+    }
+}
+
+std::uint32_t crc32Of(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+TEST_F(ThumbnailCaching, AThumbnailThatClaimsToBeHugeIsRefusedBeforeItsPixels)
+{
+    make();
+    // The same file, its header saying 20000 x 20000, its checksum made good.
+    std::string bytes = readTextFile(cache.pathFor(photo));
+    put32(bytes, 16, 20000);
+    put32(bytes, 20, 20000);
+    put32(bytes, 29, crc32Of(std::string_view(bytes).substr(12, 17)));
+    writeTextFile(cache.pathFor(photo), bytes);
+    EXPECT_TRUE(cache.read(photo).empty());
+}
+
 TEST_F(ThumbnailCaching, AValidThumbnailIsReadInsteadOfTheDecoding)
 {
     make();
