@@ -48,6 +48,9 @@ std::optional<AnimationFormat> animationFormatFor(const std::string& path);
 
 std::unique_ptr<AnimationEncoder> makeWebPEncoder(std::unique_ptr<StagedFile> file);
 std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file);
+// An encoder that also takes a frame at the start of the one before, which
+// then replaces it, and that merges a frame the same as the one before.
+std::unique_ptr<AnimationEncoder> keepFramesUntilTheyChange(std::unique_ptr<AnimationEncoder> encoder);
 // The encoder, run on a thread of its own; each frame is copied as it comes.
 std::unique_ptr<AnimationEncoder> encodeInBackground(std::unique_ptr<AnimationEncoder> encoder);
 
