@@ -31,7 +31,7 @@ void PelorinViewController::didReceiveMemoryWarning()
 PelorinViewController::~PelorinViewController()
 {
     eglView.reset();
-    imagePickerController.reset();
+    imagePickerController_.reset();
     precisionTimer.reset();
 }
 
@@ -110,5 +110,18 @@ void PelorinViewController::clearTouches()
     initialDistance = -1.0f;
 }
 
-// The photo library comes with the picker; until then the button does nothing.
-void PelorinViewController::showImagePicker() {}
+void PelorinViewController::showImagePicker()
+{
+    if (!imagePickerController_)
+        imagePickerController_ = make<UIImagePickerController>(&UIImagePickerController::init);
+    imagePickerController_->setDelegate(this);
+    imagePickerController_->setSourceType(UIImagePickerControllerSourceTypePhotoLibrary);
+    presentModalViewController(imagePickerController_, true);
+}
+
+void PelorinViewController::imagePickerController(UIImagePickerController* picker, UIImage* image,
+                                                  NSDictionary*)
+{
+    eglView->setCubeTexture(image);
+    picker->dismissModalViewControllerAnimated(true);
+}

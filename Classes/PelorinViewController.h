@@ -26,12 +26,13 @@ public:
     void clearTouches();
 
     void showImagePicker();
+    void imagePickerController(UIImagePickerController* picker, UIImage* image, NSDictionary* editingInfo) override;
 
 protected:
     ~PelorinViewController() override;   // dealloc
 
     Ref<UIButton> button;
-    Ref<UIImagePickerController> imagePickerController;
+    Ref<UIImagePickerController> imagePickerController_;   // the imagePickerController field
     Ref<EGLView> eglView;
     Ref<MachTimer> precisionTimer;
     CGPoint beginPoint{};

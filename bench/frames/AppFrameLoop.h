@@ -27,6 +27,7 @@ public:
     void frameWithDisplayPass();
 
     const CGImage& presented() const { return *view_->layer()->contents(); }
+    EGLView& view() { return *view_; }
     std::uint64_t screensComposed() const { return backend_.framesPresented(); }
 
 private:

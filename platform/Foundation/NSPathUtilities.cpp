@@ -35,9 +35,12 @@ std::string homeDirectory()
 std::string readUserDirectories(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    std::string text(userDirectoriesFileLimit, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(file ? text.size() : static_cast<std::size_t>(file.gcount()));
+    std::string text;
+    char chunk[4096];
+    while (file && text.size() < userDirectoriesFileLimit) {
+        file.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    }
     return text;
 }
 

@@ -42,14 +42,22 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
     while (!stopped_) {
         const backend::Nanoseconds now = backend::clock().now();
         fireDueTimers(deadline ? std::min(now, *deadline) : now);
+        performHandedBlocks();
         for (const auto& observer : observers_)
             observer();
-        if (stopped_ || (deadline && now >= *deadline))
+        if (stopped_)
             break;
+        if (deadline && now >= *deadline) {
+            // The moment ends only once what the screen waits on is in.
+            if (!holdsClock())
+                break;
+            waitForHandedBlocks();
+            continue;
+        }
         std::optional<backend::Nanoseconds> wake = nextFireTime();
         if (deadline && (!wake || *deadline < *wake))
             wake = deadline;
-        if (!wake && !backend::current())
+        if (!wake && !backend::current() && awaitedWork_ == 0 && !hasHandedBlocks())
             break;   // nothing will ever happen
         wait(wake);
     }
@@ -92,6 +100,12 @@ void NSRunLoop::removeInvalidTimers()
 
 void NSRunLoop::wait(std::optional<backend::Nanoseconds> until)
 {
+    if (hasHandedBlocks())
+        return;
+    if (holdsClock()) {
+        waitForHandedBlocks();
+        return;
+    }
     if (backend::Backend* host = backend::current())
         host->waitForEvents(until);
     else if (until)
@@ -107,6 +121,57 @@ void NSRunLoop::invalidateAll()
         timer->invalidate();
     timers_.clear();
     observers_.clear();
+}
+
+void NSRunLoop::performBlock(std::function<void()> block)
+{
+    {
+        std::lock_guard lock(handedMutex_);
+        handed_.push_back(std::move(block));
+    }
+    handedArrived_.notify_one();
+    if (backend::Backend* host = backend::current())
+        host->wake();
+}
+
+void NSRunLoop::endAwaitedWork()
+{
+    if (awaitedWork_ > 0)
+        --awaitedWork_;
+}
+
+// A virtual clock stands still until the results the screen waits on are
+// in; only a real clock goes on while workers work.
+bool NSRunLoop::holdsClock() const
+{
+    return awaitedWork_ > 0 && (backend::clock().isVirtual() || !backend::current());
+}
+
+bool NSRunLoop::hasHandedBlocks()
+{
+    std::lock_guard lock(handedMutex_);
+    return !handed_.empty();
+}
+
+void NSRunLoop::waitForHandedBlocks()
+{
+    std::unique_lock lock(handedMutex_);
+    handedArrived_.wait(lock, [this] { return !handed_.empty(); });
+}
+
+bool NSRunLoop::performHandedBlocks()
+{
+    // A block may hand over more: those wait for the next pass.
+    std::vector<std::function<void()>> blocks;
+    {
+        std::lock_guard lock(handedMutex_);
+        blocks.swap(handed_);
+    }
+    if (blocks.empty())
+        return false;
+    for (std::function<void()>& block : blocks)
+        block();
+    return true;
 }
 
 std::size_t NSRunLoop::timerCount() const

@@ -1,13 +1,20 @@
 #pragma once
-// The main thread's run loop: fires due timers, runs its observers (the layout
-// and display pass), then waits for input through the backend until the next
-// timer is due.
+// The main thread's run loop: fires due timers, runs the blocks other threads
+// handed to it, runs its observers (the layout and display pass), then waits
+// for input through the backend until the next timer is due.
+//
+// Awaited work: results the screen waits on (a thumbnail being decoded, a
+// photo being opened). While any is outstanding, a run on a virtual clock
+// waits for the results before the clock moves on, so that what the screen
+// shows at a given moment does not depend on how fast the workers were.
 
 #include "Foundation/NSObject.h"
 #include "Foundation/NSTimer.h"
 #include "backend/Clock.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -31,6 +38,17 @@ public:
 
     std::size_t timerCount() const;
 
+    // Any thread: runs the block on the main thread, on the run loop's next
+    // pass, after the blocks handed over before it.
+    void performBlock(std::function<void()> block);
+    // Main thread: one more, or one fewer, result outstanding that the screen
+    // waits on.
+    void beginAwaitedWork() { ++awaitedWork_; }
+    void endAwaitedWork();
+    std::size_t awaitedWork() const { return awaitedWork_; }
+    // Runs the blocks handed over so far; true when there were any.
+    bool performHandedBlocks();
+
 protected:
     ~NSRunLoop() override = default;
 
@@ -40,10 +58,18 @@ private:
     std::optional<backend::Nanoseconds> nextFireTime() const;
     void removeInvalidTimers();
     void wait(std::optional<backend::Nanoseconds> until);
+    bool hasHandedBlocks();
+    bool holdsClock() const;
+    void waitForHandedBlocks();
 
     std::vector<Ref<NSTimer>> timers_;
     std::vector<Ref<NSTimer>> dueTimers_;   // reused from pass to pass
     std::vector<std::function<void()>> observers_;
     std::uint64_t timersAdded_ = 0;
     bool stopped_ = false;
+
+    std::mutex handedMutex_;
+    std::condition_variable handedArrived_;
+    std::vector<std::function<void()>> handed_;   // guarded by handedMutex_
+    std::size_t awaitedWork_ = 0;
 };

@@ -41,6 +41,9 @@ struct JPEGSession {
     const JOCTET* exif = nullptr;
     std::size_t exifSize = 0;
     std::size_t goodRows = 0;
+    // A progressive file shrunk by 8 needs only each block's average: its
+    // first scans. The rest of the file is left unread.
+    bool averagesOnly = false;
 
     JPEGSession() = default;
     JPEGSession(const JPEGSession&) = delete;
@@ -171,6 +174,32 @@ bool computeOutputSize(JPEGSession* session)
     return true;
 }
 
+bool hasEveryAverage(const jpeg_decompress_struct* info)
+{
+    for (int component = 0; component < info->num_components; ++component)
+        if (info->coef_bits[component][0] < 0)
+            return false;
+    return true;
+}
+
+// Reads scans up to the end of the first one after which every component
+// has its averages (DC coefficients), and yields its number: the rows are
+// then made from these scans, and nothing after them is read.
+int readAverages(jpeg_decompress_struct* info)
+{
+    bool complete = hasEveryAverage(info);
+    for (;;) {
+        const int event = jpeg_consume_input(info);
+        if (event == JPEG_REACHED_EOI || event == JPEG_SUSPENDED)
+            return info->input_scan_number;
+        if (event == JPEG_REACHED_SOS) {
+            if (complete)
+                return info->input_scan_number - 1;
+            complete = hasEveryAverage(info);
+        }
+    }
+}
+
 // Rows are read until the file breaks off: then only the rows finished
 // before the break count (a progressive file is whole by then: libjpeg
 // reads all its scans before the first row).
@@ -179,7 +208,11 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
     if (setjmp(session->jump))
         return false;
     jpeg_decompress_struct* info = &session->info;
+    info->buffered_image = session->averagesOnly;
     jpeg_start_decompress(info);
+    if (session->averagesOnly) {
+        jpeg_start_output(info, readAverages(info));
+    }
     const bool multiScan = jpeg_has_multiple_scans(info);
     while (info->output_scanline < info->output_height) {
         const JDIMENSION first = info->output_scanline;
@@ -276,6 +309,8 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         info.scale_num = 1;
         info.scale_denom = reductionFor(info.image_width, info.image_height, request.thumbnailSize);
         info.do_fancy_upsampling = info.scale_denom == 1;
+        session->averagesOnly = info.progressive_mode && info.scale_denom == 8;
+        info.do_block_smoothing = !session->averagesOnly;
     }
     if (!computeOutputSize(session.get())) {
         failure = failureOf(*session);

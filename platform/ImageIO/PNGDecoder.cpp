@@ -23,6 +23,9 @@ constexpr png_uint_32 maxCachedChunks = 256;
 constexpr png_alloc_size_t maxChunkBytes = 8u << 20;
 // Sides libpng accepts at all; the pixel count is checked against the source's limit.
 constexpr png_uint_32 maxSide = 1u << 24;
+// Image data is read this much at a time, so a file that breaks off loses
+// at most this much of it.
+constexpr std::size_t imageDataReadSize = 1024;
 
 struct PNGSession {
     png_structp png = nullptr;
@@ -90,6 +93,7 @@ bool readHeader(PNGSession* session)
     png_set_user_limits(session->png, maxSide, maxSide);
     png_set_chunk_cache_max(session->png, maxCachedChunks);
     png_set_chunk_malloc_max(session->png, maxChunkBytes);
+    png_set_compression_buffer_size(session->png, imageDataReadSize);
     png_set_read_fn(session->png, session, readBytes);
     png_read_info(session->png, session->info);
     png_get_IHDR(session->png, session->info, &session->width, &session->height, &session->bitDepth,

@@ -18,6 +18,7 @@ constexpr OptionHelp optionHelp[] = {
     {"--script FILE", "with --headless: play a touch script"},
     {"--window-scale N", "show the window N times the size (1, 2 or 3; by default from the display)"},
     {"--record FILE", "record every screen into an animated image (.webp or .png)"},
+    {"--photos DIR", "the photo library's folder (by default the user's pictures folder)"},
     {"--help", "print this and exit"},
     {"--version", "print the name and version and exit"},
 };
@@ -33,7 +34,7 @@ std::string LaunchOptions::usage()
 {
     return "usage: " + programName() +
            " [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--window-scale N]"
-           " [--record FILE.webp|FILE.png]";
+           " [--record FILE.webp|FILE.png] [--photos DIR]";
 }
 
 std::string LaunchOptions::help()
@@ -105,6 +106,15 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.windowScale = std::stoi(*scale);
+        } else if (option == "--photos") {
+            const std::string* path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                failure = "--photos takes a folder, not an empty name";
+                return std::nullopt;
+            }
+            options.photosFolder = *path;
         } else {
             failure = "unknown option '" + option + "'";
             return std::nullopt;

@@ -14,6 +14,7 @@ struct LaunchOptions {
     int windowScale = 0;            // window pixels per point; 0: from the display
     bool showHelp = false;          // print the usage and end
     bool showVersion = false;       // print the name and version and end
+    std::string photosFolder;       // the photo library; none: the user's pictures folder
 
     // The options, or none with the reason in `failure`.
     static std::optional<LaunchOptions> parse(const std::vector<std::string>& arguments, std::string& failure);

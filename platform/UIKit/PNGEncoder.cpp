@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-static_assert(png::Settings{}.compressionStrategy == Z_FILTERED);
-static_assert(png::Settings{}.filters == PNG_FILTER_UP);
+static_assert(png::Settings{}.compressionStrategy == Z_RLE);
+static_assert(png::Settings{}.filters == PNG_FILTER_AVG);
 
 namespace png {
 namespace {

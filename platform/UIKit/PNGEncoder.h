@@ -20,12 +20,14 @@
 namespace png {
 
 // zlib's level and strategy and PNG's row filter, chosen by measurement on
-// photos: level 1 with Z_FILTERED (zlib's own advice for filtered data) and
-// the "up" filter, cheap to compute and close to the adaptive filters in size.
+// decoded photos (bench/png/README.md): run-length matching over the
+// "average" filter encodes a 12-megapixel photo about six times faster than
+// libpng's defaults, in a file between 0.97 and 1.10 times their size. Level
+// 1 with Z_FILTERED is slower and larger on smooth photos.
 struct Settings {
     int compressionLevel = 1;
-    int compressionStrategy = 1;   // Z_FILTERED
-    int filters = 0x20;            // PNG_FILTER_UP
+    int compressionStrategy = 3;   // Z_RLE
+    int filters = 0x40;            // PNG_FILTER_AVG
 };
 
 // None when the image cannot be encoded (no image, or the memory is not there).

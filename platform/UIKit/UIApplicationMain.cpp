@@ -5,6 +5,7 @@
 #include "OpenGLES/EAGL.h"
 #include "UIKit/LaunchOptions.h"
 #include "UIKit/UIApplicationRun.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
 #include "UIKit/UIScreen.h"
 #include "backend/Report.h"
@@ -87,9 +88,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return exitFailure;
     }
 
+    UIImagePickerController::setLibraryFolder(options->photosFolder);
     std::optional<backend::TouchScript> script;
     if (!options->scriptPath.empty()) {
-        script = backend::TouchScript::read(options->scriptPath, failure);
+        script = backend::TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
         if (!script) {
             backend::reportError(failure);
             return exitUsage;

@@ -1,6 +1,7 @@
 #include "UIKit/UIApplicationRun.h"
 
 #include "Foundation/NSRunLoop.h"
+#include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 #include "backend/Report.h"
@@ -23,15 +24,19 @@ void UIApplicationRun::displayPass()
     display(host_.wantsEveryScreen() || !screenObservers_.empty());
 }
 
-void UIApplicationRun::display(bool drawing)
+void UIApplicationRun::display(bool composing)
 {
     UIWindow* window = application_->keyWindow();
-    if (window)
+    if (window) {
         window->layoutIfNeeded();
-    if (!drawing)
-        return;
-    if (window)
+        // Views draw whatever they were asked to even when nobody looks at
+        // the screen: drawing is what starts the work a view needs for it
+        // (a grid of thumbnails asks for the ones it shows), and it costs
+        // nothing for views that have not changed.
         window->displayIfNeeded();
+    }
+    if (!composing)
+        return;
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
@@ -158,4 +163,50 @@ void UIApplicationRun::captureRequested(const std::string& path)
         backend::reportError("cannot write " + path + ": " + failure);
         captureFailed_ = true;
     }
+}
+
+namespace {
+
+// The photo picker that shows in the window and is not leaving it.
+UIImagePickerController* pickerOnScreen(UIWindow* window)
+{
+    if (!window)
+        return nullptr;
+    const auto& views = window->subviews();
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        auto* picker = dynamic_cast<UIImagePickerController*>((*view)->viewController());
+        if (picker && picker->parentViewController())
+            return picker;
+    }
+    return nullptr;
+}
+
+}
+
+void UIApplicationRun::pickerTapRequested(const std::string& photo, const std::string& where)
+{
+    UIImagePickerController* picker = pickerOnScreen(application_->keyWindow());
+    if (!picker) {
+        hostFailed(where + ": no photo picker is on screen");
+        return;
+    }
+    // A picker still sliding in takes the tap where it comes to rest.
+    picker->finishSliding();
+    std::string failure;
+    const std::optional<CGPoint> point = photo.empty() ? picker->pointToCancel(failure)
+                                                       : picker->pointToPick(photo, failure);
+    if (!point) {
+        hostFailed(where + ": " + failure);
+        return;
+    }
+    // A finger of the platform's own, well below the host's ids.
+    constexpr std::int64_t scriptedFinger = -1000;
+    const backend::TouchPoint finger{scriptedFinger, point->x, point->y};
+    touchTracker_.touchInput({backend::TouchPhase::began, {finger}});
+    touchTracker_.touchInput({backend::TouchPhase::ended, {finger}});
+}
+
+bool UIApplicationRun::awaitingWork() const
+{
+    return NSRunLoop::mainRunLoop()->awaitedWork() > 0;
 }

@@ -50,10 +50,14 @@ public:
     void captureRequested(const std::string& path) override;
     void recordingStartRequested(const std::string& path) override;
     void recordingStopRequested() override;
+    // Taps the photo (opening its album first) or Cancel in the photo picker
+    // on screen; a tap it cannot make ends the run as a failure.
+    void pickerTapRequested(const std::string& photo, const std::string& where) override;
+    bool awaitingWork() const override;
 
 private:
-    // Lays out, and draws and composes if asked to.
-    void display(bool drawing);
+    // Lays out and draws, and composes and presents if asked to.
+    void display(bool composing);
     std::unique_ptr<backend::ScreenRecording> begin(const std::string& path, std::string& failure);
     bool finish(std::unique_ptr<backend::ScreenRecording> recording);
 

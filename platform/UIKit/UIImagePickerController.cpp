@@ -1,3 +1,280 @@
 #include "UIKit/UIImagePickerController.h"
 
-void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController*) {}
+#include "Foundation/NSDictionary.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSRunLoop.h"
+#include "Foundation/WorkQueue.h"
+#include "Photos/PhotoLibrary.h"
+#include "Photos/ThumbnailLoader.h"
+#include "UIKit/ImagePicker/AlbumTableView.h"
+#include "UIKit/ImagePicker/PhotoGridView.h"
+#include "UIKit/ImagePicker/PickerBar.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIScreen.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr const char* albumsTitle = "Photo Albums";
+
+std::string& configuredLibraryFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+}
+
+void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController* picker)
+{
+    picker->dismissModalViewControllerAnimated(true);
+}
+
+// What the workers hand back goes to the picker through this, which the
+// picker clears when it goes.
+struct PickerHandle {
+    UIImagePickerController* picker;
+};
+
+// What the picker shows, and the work behind it. The workers go last: the
+// loader drops what they still hand back.
+struct UIImagePickerController::Screen {
+    WorkQueue workers;
+    std::shared_ptr<PickerHandle> handle;
+    std::size_t awaited = 0;   // the library being read, a photo being opened
+    std::optional<photos::ThumbnailLoader> loader;
+    std::optional<photos::Library> library;
+    bool readingLibrary = false;
+    std::optional<std::size_t> album;   // the album shown, or none for the list
+    std::optional<std::string> picking;   // the photo being opened
+    Ref<PickerBar> bar;
+    Ref<AlbumTableView> albums;
+    Ref<PhotoGridView> grid;
+};
+
+void UIImagePickerController::setLibraryFolder(const std::string& folder)
+{
+    configuredLibraryFolder() = folder;
+}
+
+std::string UIImagePickerController::libraryFolder()
+{
+    return photos::libraryFolder(configuredLibraryFolder());
+}
+
+UIImagePickerController::UIImagePickerController() = default;
+
+bool UIImagePickerController::init()
+{
+    return UIViewController::initWithNibName(nullptr, nullptr);
+}
+
+UIImagePickerController::~UIImagePickerController()
+{
+    if (!screen_)
+        return;
+    screen_->handle->picker = nullptr;
+    for (; screen_->awaited > 0; --screen_->awaited)
+        NSRunLoop::mainRunLoop()->endAwaitedWork();
+    screen_->loader.reset();
+}
+
+void UIImagePickerController::submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
+                                            std::int64_t priority)
+{
+    ++screen_->awaited;
+    NSRunLoop::mainRunLoop()->beginAwaitedWork();
+    screen_->workers.submit(
+        [handle = screen_->handle, job = std::move(job)]() mutable {
+            std::function<void(UIImagePickerController*)> result = job();
+            NSRunLoop::mainRunLoop()->performBlock([handle = std::move(handle), result = std::move(result)] {
+                if (UIImagePickerController* picker = handle->picker) {
+                    --picker->screen_->awaited;
+                    NSRunLoop::mainRunLoop()->endAwaitedWork();
+                    result(picker);
+                }
+            });
+        },
+        priority);
+}
+
+void UIImagePickerController::loadView()
+{
+    const CGRect bounds = UIScreen::mainScreen()->bounds();
+    Ref<UIView> root = make<UIView>(&UIView::initWithFrame, bounds);
+    auto screen = std::make_unique<Screen>();
+    screen->handle = std::make_shared<PickerHandle>(PickerHandle{this});
+    screen->loader.emplace(screen->workers, photos::ThumbnailCache(photos::ThumbnailCache::defaultFolder()));
+    const CGRect content =
+        CGRectMake(0, PickerBar::height, bounds.size.width, bounds.size.height - PickerBar::height);
+    screen->bar = make<PickerBar>(&PickerBar::initWithFrame, CGRectMake(0, 0, bounds.size.width, PickerBar::height));
+    screen->albums = make<AlbumTableView>(&AlbumTableView::initWithFrame, content);
+    screen->grid = make<PhotoGridView>(&PhotoGridView::initWithFrame, content);
+    if (!root || !screen->bar || !screen->albums || !screen->grid)
+        return;
+    root->addSubview(screen->albums);
+    root->addSubview(screen->grid);
+    root->addSubview(screen->bar);
+    screen->bar->cancelButton()->addTarget(this, SEL(&UIImagePickerController::cancelTapped),
+                                           UIControlEventTouchUpInside);
+    screen->albums->setTapHandler([this](std::size_t album) { showAlbum(album); });
+    screen->grid->setTapHandler([this](std::size_t photo) { photoTapped(photo); });
+    screen->loader->setArrivalHandler([this] {
+        screen_->albums->setNeedsDisplay();
+        screen_->grid->setNeedsDisplay();
+    });
+    screen_ = std::move(screen);
+    setView(root);
+    showAlbums();
+}
+
+void UIImagePickerController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    if (!screen_ || screen_->library || screen_->readingLibrary)
+        return;
+    // Read once, off the main thread; the screen waits for it.
+    screen_->readingLibrary = true;
+    submitAwaited([folder = libraryFolder()] {
+        auto library = std::make_shared<photos::Library>(photos::readLibrary(folder));
+        return [library](UIImagePickerController* picker) {
+            picker->screen_->library = std::move(*library);
+            picker->libraryArrived();
+        };
+    });
+}
+
+void UIImagePickerController::libraryArrived()
+{
+    Screen& screen = *screen_;
+    screen.readingLibrary = false;
+    screen.albums->show(&*screen.library, &*screen.loader);
+    // A library without albums of its own opens on its one album.
+    if (screen.library->albums.size() == 1)
+        showAlbum(0);
+    else
+        showAlbums();
+}
+
+void UIImagePickerController::showAlbums()
+{
+    Screen& screen = *screen_;
+    screen.album.reset();
+    screen.bar->setTitle(albumsTitle);
+    screen.bar->setBackTitle({}, nullptr, {});
+    screen.grid->setHidden(true);
+    screen.grid->show(nullptr, nullptr);
+    screen.albums->setHidden(false);
+    screen.albums->setNeedsDisplay();
+}
+
+void UIImagePickerController::showAlbum(std::size_t album)
+{
+    Screen& screen = *screen_;
+    if (!screen.library || album >= screen.library->albums.size())
+        return;
+    screen.album = album;
+    const photos::Album& shown = screen.library->albums[album];
+    screen.bar->setTitle(shown.name);
+    if (screen.library->albums.size() > 1)
+        screen.bar->setBackTitle(albumsTitle, this, SEL(&UIImagePickerController::backTapped));
+    else
+        screen.bar->setBackTitle({}, nullptr, {});
+    screen.albums->setHidden(true);
+    screen.grid->show(&shown, &*screen.loader);
+    screen.grid->setHidden(false);
+}
+
+void UIImagePickerController::backTapped()
+{
+    showAlbums();
+}
+
+void UIImagePickerController::cancelTapped()
+{
+    if (screen_ && screen_->picking)
+        return;
+    if (delegate_)
+        delegate_->imagePickerControllerDidCancel(this);
+    else
+        dismissModalViewControllerAnimated(true);
+}
+
+void UIImagePickerController::photoTapped(std::size_t index)
+{
+    Screen& screen = *screen_;
+    if (screen.picking || !screen.album)
+        return;
+    const photos::Album& album = screen.library->albums[*screen.album];
+    if (index >= album.photos.size())
+        return;
+    // Opened whole off the main thread; the main thread then only hands it on.
+    screen.picking = album.photos[index].path;
+    submitAwaited(
+        [path = *screen.picking] {
+            // The image goes to the main thread whole: only one thread holds it at a time.
+            auto image = std::make_shared<Ref<UIImage>>(UIImage::imageWithContentsOfFile(path));
+            return [image](UIImagePickerController* picker) { picker->photoOpened(std::move(*image)); };
+        },
+        std::numeric_limits<std::int64_t>::max());
+}
+
+void UIImagePickerController::photoOpened(Ref<UIImage> image)
+{
+    screen_->picking.reset();
+    if (!image)
+        return;   // the image said why in the log; the picker stays
+    Ref<UIImagePickerController> keep(this);
+    if (delegate_)
+        delegate_->imagePickerController(this, image, NSDictionary::dictionary());
+    else
+        dismissModalViewControllerAnimated(true);
+}
+
+std::string UIImagePickerController::title() const
+{
+    return screen_ ? screen_->bar->title() : std::string();
+}
+
+bool UIImagePickerController::showsAlbums() const
+{
+    return screen_ && !screen_->album;
+}
+
+bool UIImagePickerController::isPicking() const
+{
+    return screen_ && screen_->picking;
+}
+
+std::optional<CGPoint> UIImagePickerController::pointToPick(const std::string& path, std::string& failure)
+{
+    if (!screen_ || !screen_->library) {
+        failure = "the picker has not read the photo library";
+        return std::nullopt;
+    }
+    std::size_t album = 0;
+    std::size_t photo = 0;
+    if (!screen_->library->find(photos::absolutePath(path), album, photo)) {
+        failure = path + " is not a photo the picker shows";
+        return std::nullopt;
+    }
+    if (screen_->album != album)
+        showAlbum(album);
+    PhotoGridView& grid = *screen_->grid;
+    const CGPoint inGrid = grid.revealPhoto(photo);
+    return CGPointMake(inGrid.x + grid.frame().origin.x + view()->frame().origin.x,
+                       inGrid.y + grid.frame().origin.y + view()->frame().origin.y);
+}
+
+std::optional<CGPoint> UIImagePickerController::pointToCancel(std::string& failure)
+{
+    if (!screen_) {
+        failure = "the picker is not on screen";
+        return std::nullopt;
+    }
+    const CGRect frame = screen_->bar->cancelButton()->frame();
+    return CGPointMake(frame.origin.x + frame.size.width / 2 + view()->frame().origin.x,
+                       frame.origin.y + frame.size.height / 2 + view()->frame().origin.y);
+}

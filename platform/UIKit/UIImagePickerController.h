@@ -1,7 +1,18 @@
 #pragma once
 // The photo picker, and what its delegate may answer.
+//
+// It shows the photo library: a bar ("Photo Albums", or the album's name,
+// with "Cancel" and a way back to the albums), the list of albums, and an
+// album's photos as a grid of thumbnails. Tapping a photo opens it, off the
+// main thread, and hands it to the delegate.
 
 #include "UIKit/UIViewController.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 class NSDictionary;
 class UIImage;
@@ -19,7 +30,8 @@ protected:
 };
 
 // Each operation is optional: the default does what the picker does for a
-// delegate without it.
+// delegate without it. Without imagePickerControllerDidCancel the picker
+// closes itself.
 class UIImagePickerControllerDelegate {
 public:
     virtual void imagePickerController(UIImagePickerController*, UIImage*, NSDictionary*) {}
@@ -31,17 +43,52 @@ protected:
 
 class UIImagePickerController : public UIViewController {
 public:
-    bool init() { return UIViewController::initWithNibName(nullptr, nullptr); }
+    UIImagePickerController();   // with its screen out of line
+    bool init();
 
     UIImagePickerControllerDelegate* delegate() const { return delegate_; }
     void setDelegate(UIImagePickerControllerDelegate* delegate) { delegate_ = delegate; }
     UIImagePickerControllerSourceType sourceType() const { return sourceType_; }
     void setSourceType(UIImagePickerControllerSourceType type) { sourceType_ = type; }
 
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+
+    // Platform: the library folder every picker shows, set at launch; empty
+    // for the user's pictures folder.
+    static void setLibraryFolder(const std::string& folder);
+    static std::string libraryFolder();
+
+    // Platform, for scripted use and tests: where on the screen to tap to pick
+    // the photo at that path (opening its album first, and scrolling it into
+    // view) or to cancel; none, with the reason, when the picker cannot.
+    std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure);
+    std::optional<CGPoint> pointToCancel(std::string& failure);
+    // What the bar says, and whether the list of albums is showing.
+    std::string title() const;
+    bool showsAlbums() const;
+    // A photo is being opened.
+    bool isPicking() const;
+
 protected:
-    ~UIImagePickerController() override = default;
+    ~UIImagePickerController() override;
 
 private:
+    struct Screen;
+
+    // Runs the job on a worker; the function it yields runs on the main
+    // thread, given the picker, and the screen waits for it.
+    void submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
+                       std::int64_t priority = 0);
+    void cancelTapped();
+    void backTapped();
+    void showAlbums();
+    void showAlbum(std::size_t album);
+    void libraryArrived();
+    void photoTapped(std::size_t index);
+    void photoOpened(Ref<UIImage> image);
+
     UIImagePickerControllerDelegate* delegate_ = nullptr;   // not kept, as with every delegate
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;
+    std::unique_ptr<Screen> screen_;
 };

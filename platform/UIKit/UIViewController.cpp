@@ -1,6 +1,8 @@
 #include "UIKit/UIViewController.h"
 
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIViewSlide.h"
+#include "UIKit/UIWindow.h"
 
 bool UIViewController::initWithNibName(NSString* nibName, NSBundle*)
 {
@@ -12,8 +14,9 @@ bool UIViewController::initWithNibName(NSString* nibName, NSBundle*)
 
 UIViewController::~UIViewController()
 {
-    if (modalViewController_)
-        modalViewController_->parentViewController_ = nullptr;
+    if (modal_)
+        modal_->parent_ = nullptr;
+    slide_.reset();
     if (view_ && view_->viewController_ == this)
         view_->viewController_ = nullptr;
 }
@@ -52,22 +55,68 @@ UIResponder* UIViewController::nextResponder() const
     return view_ ? view_->superview() : nullptr;
 }
 
-void UIViewController::presentModalViewController(UIViewController* modalViewController, bool)
+void UIViewController::presentModalViewController(UIViewController* controller, bool animated)
 {
-    if (!modalViewController || modalViewController == this || modalViewController->parentViewController_)
+    if (!controller || controller == this || modal_ || controller->parent_)
         return;
-    dismissModalViewControllerAnimated(false);
-    modalViewController_ = Ref<UIViewController>(modalViewController);
-    modalViewController_->parentViewController_ = this;
+    // A screen still sliding out of an earlier showing is out first.
+    controller->finishSliding();
+    modal_ = Ref<UIViewController>(controller);
+    controller->parent_ = this;
+    UIView* shown = controller->view();
+    shown->setFrame(UIScreen::mainScreen()->bounds());
+    if (UIWindow* window = view()->window())
+        window->addSubview(shown);
+    controller->slide(true, animated);
 }
 
 void UIViewController::dismissModalViewControllerAnimated(bool animated)
 {
-    if (!modalViewController_) {
-        if (parentViewController_)
-            parentViewController_->dismissModalViewControllerAnimated(animated);
+    if (!modal_) {
+        if (parent_)
+            parent_->dismissModalViewControllerAnimated(animated);
         return;
     }
-    Ref<UIViewController> presented = std::move(modalViewController_);
-    presented->parentViewController_ = nullptr;
+    Ref<UIViewController> leaving = std::move(modal_);
+    leaving->finishSliding();
+    leaving->parent_ = nullptr;
+    leaving->slide(false, animated);
+}
+
+void UIViewController::slide(bool in, bool animated)
+{
+    if (!slide_)
+        slide_ = std::make_unique<UIViewSlide>();
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const CGPoint onScreen = CGPointMake(0, 0);
+    const CGPoint below = CGPointMake(0, screen.size.height);
+    UIView* shown = view();
+    shown->setUserInteractionEnabled(false);
+    if (in)
+        viewWillAppear(animated);
+    else
+        viewWillDisappear(animated);
+    // The slide keeps the controller until it has run its course.
+    Ref<UIViewController> keep(this);
+    slide_->start(shown, in ? below : onScreen, in ? onScreen : below, animated ? UIViewSlide::modalDuration : 0.0,
+                  [this, keep, in, animated] {
+                      if (in) {
+                          view()->setUserInteractionEnabled(true);
+                          viewDidAppear(animated);
+                      } else {
+                          view()->removeFromSuperview();
+                          viewDidDisappear(animated);
+                      }
+                  });
+}
+
+bool UIViewController::isSliding() const
+{
+    return slide_ && slide_->isRunning();
+}
+
+void UIViewController::finishSliding()
+{
+    if (slide_)
+        slide_->finish();
 }

@@ -3,6 +3,9 @@
 
 #include "Foundation/NSString.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewSlide.h"
+
+#include <memory>
 
 class NSBundle;
 
@@ -18,14 +21,24 @@ public:
     virtual void loadView();
     virtual void viewDidLoad() {}
     virtual void didReceiveMemoryWarning() {}
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void viewDidDisappear(bool) {}
 
-    // Shows a controller over this one and keeps it until it is dismissed.
-    virtual void presentModalViewController(UIViewController* modalViewController, bool animated);
-    // Sent to the presenting controller or to the presented one: the
-    // presented controller leaves the screen and is given up.
+    // Modal screens: the presented controller's view slides up over the
+    // window that shows this controller's view, and this controller keeps
+    // it until it is dismissed. Sent to the presented controller, a
+    // dismissal goes to the one that presented it. Neither takes touches
+    // while it slides.
+    virtual void presentModalViewController(UIViewController* controller, bool animated);
     virtual void dismissModalViewControllerAnimated(bool animated);
-    UIViewController* modalViewController() const { return modalViewController_; }
-    UIViewController* parentViewController() const { return parentViewController_; }
+    UIViewController* modalViewController() const { return modal_; }
+    UIViewController* parentViewController() const { return parent_; }
+    // True while the view slides in or out.
+    bool isSliding() const;
+    // Ends a slide under way at once, where it would end.
+    void finishSliding();
 
     NSString* nibName() const { return nibName_; }
     UIResponder* nextResponder() const override;
@@ -38,9 +51,12 @@ protected:
     ~UIViewController() override;
 
 private:
+    void slide(bool in, bool animated);
+
     Ref<UIView> view_;
+    Ref<UIViewController> modal_;
+    UIViewController* parent_ = nullptr;   // cleared by the parent when it lets go
+    std::unique_ptr<UIViewSlide> slide_;
     Ref<UIView> interfaceView_;
     Ref<NSString> nibName_;
-    Ref<UIViewController> modalViewController_;
-    UIViewController* parentViewController_ = nullptr;   // the presenting controller, which keeps this one
 };

@@ -66,6 +66,12 @@ public:
     // from now on, or for the recording it started to end.
     virtual void recordingStartRequested(const std::string& path) = 0;
     virtual void recordingStopRequested() = 0;
+    // A script taps in the photo picker: the photo at that path, or, for no
+    // path, Cancel. `where` ("FILE:LINE") names the line for what goes wrong.
+    virtual void pickerTapRequested(const std::string& /*photo*/, const std::string& /*where*/) {}
+    // True while the platform waits for work it started (a photo being
+    // opened, say): a headless run delivers nothing more until it is in.
+    virtual bool awaitingWork() const { return false; }
 };
 
 class Backend {
@@ -83,6 +89,9 @@ public:
     virtual bool wantsEveryScreen() const = 0;
     // Shows the composed screen (or keeps it, where there is no window).
     virtual void present(const ScreenImage& screen) = 0;
+    // Any thread: makes a waitForEvents under way, or the next one, return
+    // soon, because the run loop has work handed to it.
+    virtual void wake() {}
 };
 
 // The backend in use, or none (then the run loop only sleeps on the clock).

@@ -15,6 +15,8 @@ public:
     virtual Nanoseconds now() const = 0;
     // Returns once now() has reached the deadline: sleeps, or moves there.
     virtual void sleepUntil(Nanoseconds deadline) = 0;
+    // True for a clock that moves only when told to, never while work runs.
+    virtual bool isVirtual() const { return false; }
 };
 
 class MonotonicClock final : public Clock {
@@ -29,6 +31,7 @@ public:
     Nanoseconds now() const override { return now_; }
     // Moves straight to the deadline; a deadline in the past leaves the clock.
     void sleepUntil(Nanoseconds deadline) override;
+    bool isVirtual() const override { return true; }
     void set(Nanoseconds now) { now_ = now; }
     void advance(Nanoseconds by) { now_ += by; }
 

@@ -144,6 +144,11 @@ struct Sizes {
     GLint textureWidth, textureHeight;
 };
 
+void PrintTo(const Sizes& sizes, std::ostream* os)
+{
+    *os << sizes.width << " x " << sizes.height;
+}
+
 class CubeTextureSizes : public CubeTexture, public testing::WithParamInterface<Sizes> {};
 
 // The photo fills the whole texture, each axis stretched on its own: every

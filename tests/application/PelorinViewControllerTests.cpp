@@ -1,6 +1,17 @@
 #include "PelorinViewController.h"
 
+#include "EGLViewProbe.h"
+#include "Foundation/NSDictionary.h"
+#include "HeadlessHost.h"
+#include "PhotoFiles.h"
+#include "ScratchFolder.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -27,7 +38,8 @@ protected:
 class ControllerProbe : public PelorinViewController {
 public:
     using PelorinViewController::eglView;
-    using PelorinViewController::imagePickerController;
+    using PelorinViewController::imagePickerController_;
+    using PelorinViewController::beginPoint;
     using PelorinViewController::initialDistance;
     using PelorinViewController::precisionTimer;
 };
@@ -56,10 +68,135 @@ TEST(PelorinViewController, TearingDownGivesUpTheViewThenThePickerThenTheStopwat
     teardowns.clear();
     Ref<ControllerProbe> controller = make<ControllerProbe>(&PelorinViewController::initWithNibName, nullptr, nullptr);
     controller->eglView = make<RecordedView>(&EGLView::initWithFrame, CGRectMake(0, 0, 10, 10));
-    controller->imagePickerController = make<RecordedPicker>(&UIImagePickerController::init);
+    controller->imagePickerController_ = make<RecordedPicker>(&UIImagePickerController::init);
     controller->precisionTimer = make<RecordedTimer>(&MachTimer::init);
     controller = nullptr;
     EXPECT_EQ(teardowns, (std::vector<std::string>{"eglView", "imagePickerController", "precisionTimer"}));
+}
+
+
+// The photo picker flow, on a screen of its own: the controller's view in a
+// window, a small photo library, the headless host's virtual clock.
+class RecordingPicker : public UIImagePickerController {
+public:
+    std::function<void()> onDismissal;
+    int appearances = 0;
+
+protected:
+    ~RecordingPicker() override = default;
+    void viewWillAppear(bool animated) override
+    {
+        ++appearances;
+        UIImagePickerController::viewWillAppear(animated);
+    }
+    void viewWillDisappear(bool animated) override
+    {
+        if (onDismissal)
+            onDismissal();
+        UIImagePickerController::viewWillDisappear(animated);
+    }
+};
+
+class PickerFlow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writePhoto(library / "red.png", {255, 0, 0}, 1'600'000'000);
+        UIImagePickerController::setLibraryFolder(library.path().string());
+        window = make<UIWindow>(&UIWindow::initWithFrame, UIScreen::mainScreen()->bounds());
+        cube = EGLViewProbe::fromCoder(UIScreen::mainScreen()->bounds());
+        controller = make<ControllerProbe>(&PelorinViewController::initWithNibName, nullptr, nullptr);
+        ASSERT_TRUE(window && cube && controller);
+        controller->setView(cube);
+        controller->eglView = cube;
+        window->addSubview(controller->view());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override { UIImagePickerController::setLibraryFolder({}); }
+
+    UIImagePickerController* picker() const { return controller->imagePickerController_; }
+    bool pickerInWindow() const { return picker() && picker()->isViewLoaded() && picker()->view()->window() == window; }
+
+    HeadlessHost host;
+    ScratchFolder library;
+    Ref<UIWindow> window;
+    Ref<EGLViewProbe> cube;
+    Ref<ControllerProbe> controller;
+};
+
+TEST_F(PickerFlow, TheFirstShowingMakesThePickerAndLaterOnesShowTheSameOneSetUpAgain)
+{
+    controller->showImagePicker();
+    Ref<UIImagePickerController> first(picker());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->delegate(), controller.get());
+    EXPECT_EQ(first->sourceType(), UIImagePickerControllerSourceTypePhotoLibrary);
+    EXPECT_EQ(controller->modalViewController(), first.get());
+    EXPECT_TRUE(first->isSliding());   // presented with animation
+    host.runFor(0.5);
+    EXPECT_FALSE(first->isSliding());
+    EXPECT_EQ(first->view()->frame().origin.y, 0.0f);
+    EXPECT_TRUE(pickerInWindow());
+
+    first->dismissModalViewControllerAnimated(false);
+    first->setDelegate(nullptr);
+    first->setSourceType(UIImagePickerControllerSourceTypeCamera);
+    controller->showImagePicker();
+    EXPECT_EQ(picker(), first.get());
+    EXPECT_EQ(first->delegate(), controller.get());
+    EXPECT_EQ(first->sourceType(), UIImagePickerControllerSourceTypePhotoLibrary);
+    EXPECT_EQ(controller->modalViewController(), first.get());
+}
+
+TEST_F(PickerFlow, APickTexturesTheCubeBeforeTheDismissalBeginsAndKeepsThePicker)
+{
+    Ref<RecordingPicker> recording = make<RecordingPicker>(&UIImagePickerController::init);
+    controller->imagePickerController_ = recording;
+    controller->showImagePicker();
+    host.runFor(0.5);
+    ASSERT_EQ(cube->textureID, 0u);
+
+    GLuint textureAtDismissal = 0;
+    recording->onDismissal = [&] { textureAtDismissal = cube->textureID; };
+    Ref<UIImage> photo = UIImage::imageWithContentsOfFile(library / "red.png");
+    Ref<NSDictionary> editing = NSDictionary::dictionaryWithObjectsAndKeys(photo.get(), NSString::literal("ignored"),
+                                                                          nullptr);
+    controller->imagePickerController(recording, photo, editing);
+
+    EXPECT_NE(cube->textureID, 0u);
+    EXPECT_EQ(textureAtDismissal, cube->textureID);
+    EXPECT_EQ(controller->modalViewController(), nullptr);
+    EXPECT_TRUE(recording->isSliding());   // leaving with animation
+    EXPECT_TRUE(pickerInWindow());
+    host.runFor(0.5);
+    EXPECT_FALSE(pickerInWindow());
+    EXPECT_EQ(picker(), recording.get());
+
+    controller->showImagePicker();
+    EXPECT_EQ(recording->appearances, 2);
+}
+
+TEST_F(PickerFlow, ACancelChangesNothingButClosesThePicker)
+{
+    controller->showImagePicker();
+    host.runFor(0.5);
+    const float zoom = cube->zoomFactor();
+    const CGPoint begin = controller->beginPoint;
+    const float distance = controller->initialDistance;
+    MachTimer* timer = controller->precisionTimer;
+
+    // The controller has no cancel of its own: the picker's default applies.
+    picker()->delegate()->imagePickerControllerDidCancel(picker());
+    host.runFor(0.5);
+    EXPECT_FALSE(pickerInWindow());
+    EXPECT_EQ(cube->textureID, 0u);
+    EXPECT_EQ(cube->zoomFactor(), zoom);
+    EXPECT_EQ(controller->beginPoint.x, begin.x);
+    EXPECT_EQ(controller->beginPoint.y, begin.y);
+    EXPECT_EQ(controller->initialDistance, distance);
+    EXPECT_EQ(controller->precisionTimer, timer);
+    EXPECT_EQ(controller->eglView, cube);
+    EXPECT_NE(picker(), nullptr);
 }
 
 }

@@ -28,7 +28,8 @@ case $bundle in
 "$root"/*) ;;
 *) fail "bin/pelorin leads out of the installation, to $bundle" ;;
 esac
-for file in pelorin pelorin-window.so MainWindow.json; do
+for file in pelorin pelorin-window.so MainWindow.json pelorin-photosaving \
+    pelorin-photosaving.resources/MainWindow.json; do
     [ -f "$bundle/$file" ] || fail "no $file beside the installed program"
 done
 

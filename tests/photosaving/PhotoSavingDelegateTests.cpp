@@ -6,6 +6,8 @@
 
 #include "LogCapture.h"
 #include "PNGDecoding.h"
+#include "platform/ImageEncoders.h"
+
 #include "FileSizeLimit.h"
 #include "ProgramRun.h"
 #include "ScopedEnvironment.h"
@@ -80,6 +82,7 @@ TEST_F(PhotoSavingDelegate, ShowsTheSamePickerEachTimeWithDelegateAndSourceSetAg
 
     shown->delegate()->imagePickerControllerDidCancel(shown);
     EXPECT_EQ(controller->modalViewController(), nullptr);
+    shown->finishSliding();   // the slide out keeps the picker while it runs
     EXPECT_EQ(shown->retainCount(), 1u) << "the delegate keeps the picker it made";
     shown->setDelegate(nullptr);
     shown->setSourceType(UIImagePickerControllerSourceTypeCamera);
@@ -106,6 +109,35 @@ TEST_F(PhotoSavingDelegate, APickSavesExactlyThePNGOfThePhotoAsSavedImageAndClos
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->pixels, photo.pixels);
     EXPECT_EQ(picker->dismissals, std::vector<bool>{true});
+}
+
+TEST_F(PhotoSavingDelegate, APhotoTakenSidewaysIsSavedUpright)
+{
+    // Stored turned a quarter, with the EXIF orientation that turns it back.
+    const Colour red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    const Quadrants upright{red, green, blue, white}, stored{green, white, red, blue};
+    JPEGOptions options;
+    options.app1 = exifBlock(6);
+    const Bytes file = encodeJPEG(32, 64, quadrantPixels(32, 64, stored, 3), options);
+    Ref<UIImage> photo = UIImage::imageWithData(NSData::dataWithBytes(file.data(), file.size()));
+    ASSERT_NE(photo, nullptr);
+
+    pick(photo);
+
+    const std::string saved = readFile(savedImage());
+    std::optional<DecodedPNG> decoded =
+        decodePNG(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size());
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, 64);
+    ASSERT_EQ(decoded->height, 32);
+    for (int y : {8, 24})
+        for (int x : {16, 48}) {
+            const Colour& expected = upright.at(x, y, 64, 32);
+            const RGBA shown = decoded->pixels[y * 64 + x];
+            EXPECT_NEAR(shown.r, expected[0], 24) << x << ", " << y;
+            EXPECT_NEAR(shown.g, expected[1], 24) << x << ", " << y;
+            EXPECT_NEAR(shown.b, expected[2], 24) << x << ", " << y;
+        }
 }
 
 TEST_F(PhotoSavingDelegate, TwoPicksLeaveOnlyTheSecondPhoto)

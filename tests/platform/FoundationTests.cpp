@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/WorkQueue.h"
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -103,9 +110,11 @@ TEST(NSSet, AnswersInTheOrderItsMembersWereGiven)
 
 class RunLoopTest : public testing::Test {
 protected:
+    // Before the host: the host's end lets go of what the timers kept, and the
+    // witnesses among them still write here as they go.
+    std::vector<std::string> gone;
     HeadlessHost host;
     NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
-    std::vector<std::string> gone;
 };
 
 TEST_F(RunLoopTest, ARepeatingTimerFiresOnItsScheduleUpToTheDeadline)
@@ -158,6 +167,56 @@ TEST_F(RunLoopTest, StopEndsTheRunAfterThePassInProgress)
     runLoop->runFor(10.0);
     EXPECT_EQ(host.clock().now(), 2000000000u);
     EXPECT_GE(passes, 2);
+}
+
+
+TEST_F(RunLoopTest, AwaitedWorkHoldsTheVirtualClockUntilItsResultIsIn)
+{
+    // A timer due soon, and a worker whose result takes real time to come.
+    std::vector<std::pair<std::string, backend::Nanoseconds>> seen;
+    NSTimer::scheduledTimerWithTimeInterval(0.1, false, [&](NSTimer*) { seen.emplace_back("timer", host.clock().now()); });
+    WorkQueue workers(2);
+    for (const char* name : {"first", "second"}) {
+        runLoop->beginAwaitedWork();
+        workers.submit([this, &seen, name] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            runLoop->performBlock([this, &seen, name] {
+                seen.emplace_back(name, host.clock().now());
+                runLoop->endAwaitedWork();
+            });
+        });
+    }
+    runLoop->runFor(0.2);
+    ASSERT_EQ(seen.size(), 3u);
+    // Both results came in at the moment they were asked for; then the clock went on.
+    EXPECT_EQ(seen[0].second, 0u);
+    EXPECT_EQ(seen[1].second, 0u);
+    EXPECT_EQ(seen[2], (std::pair<std::string, backend::Nanoseconds>{"timer", 100000000u}));
+    EXPECT_EQ(runLoop->awaitedWork(), 0u);
+}
+
+TEST(WorkQueue, HigherPrioritiesStartFirstAndEqualOnesInTheirOrder)
+{
+    std::mutex mutex;
+    std::vector<int> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        WorkQueue queue(1);
+        queue.submit([released] { released.wait(); });   // holds the only worker
+        for (const auto& [name, priority] : std::vector<std::pair<int, int>>{{1, 0}, {2, 5}, {3, 0}, {4, 5}})
+            queue.submit([&, name = name] {
+                std::lock_guard lock(mutex);
+                started.push_back(name);
+            }, priority);
+        release.set_value();
+        while (true) {
+            std::lock_guard lock(mutex);
+            if (started.size() == 4)
+                break;
+        }
+    }
+    EXPECT_EQ(started, (std::vector<int>{2, 4, 1, 3}));
 }
 
 }

@@ -49,6 +49,14 @@ Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, co
         info.write_Adobe_marker = options.adobeMarker;
     if (options.progressive)
         jpeg_simple_progression(&info);
+    // Averages of Y, then of Cb and Cr, then all the rest of each.
+    static const jpeg_scan_info greyFirst[] = {
+        {1, {0}, 0, 0, 0, 0}, {2, {1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
+    };
+    if (options.greyAveragesFirst) {
+        info.scan_info = greyFirst;
+        info.num_scans = 5;
+    }
     jpeg_start_compress(&info, TRUE);
     if (!options.app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, options.app1.data(), static_cast<unsigned>(options.app1.size()));

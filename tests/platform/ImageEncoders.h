@@ -23,6 +23,7 @@ Bytes quadrantPixels(std::size_t width, std::size_t height, const Quadrants& col
 struct JPEGOptions {
     int components = 3;            // 1 grey, 3 RGB, 4 CMYK
     bool progressive = false;
+    bool greyAveragesFirst = false;   // progressive, the first scan only the brightness's averages
     bool adobeMarker = true;       // for CMYK: write Adobe's marker (and so store inks inverted)
     int quality = 95;
     Bytes app1;                    // an APP1 segment's payload, e.g. EXIF

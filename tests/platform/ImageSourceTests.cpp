@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <png.h>
 
 namespace {
@@ -282,6 +283,14 @@ TEST(ImageSource, ThumbnailsAverageWhatTheyShrink)
         for (std::size_t x = 0; x < 32; x += 5)
             EXPECT_NEAR(pixelAt(thumbnail, x, y)[0], 128, 1) << x << ", " << y;
     expectQuadrants(decodeThumbnail(png(PNG_COLOR_TYPE_RGBA, translucent, 4), 20), translucentDecoded, 2);
+    // A progressive JPEG shrunk by 8 or more is made from its first scans alone:
+    // as many as it takes to hold the averages of every component.
+    for (bool greyFirst : {false, true}) {
+        JPEGOptions options = jpegOptions(3, true);
+        options.greyAveragesFirst = greyFirst;
+        const Bytes progressive = encodeJPEG(512, 256, quadrantPixels(512, 256, colours, 3), options);
+        expectQuadrants(decodeThumbnail(progressive, 64), colours, 12);
+    }
 }
 
 TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
@@ -334,6 +343,54 @@ TEST(ImageSource, PropertiesComeFromTheHeaderAlone)
     EXPECT_EQ(properties.height, width);
     EXPECT_EQ(properties.orientation, 6);
     EXPECT_FALSE(decodeWhole(header));
+}
+
+}
+
+namespace {
+
+std::vector<std::uint8_t> pixelsOf(CGImage* image)
+{
+    if (!image)
+        return {};
+    return std::vector<std::uint8_t>(image->pixels(), image->pixels() + CGImageGetBytesPerRow(image) * CGImageGetHeight(image));
+}
+
+TEST(ImageSource, SourcesOnWorkerThreadsDecodeAsOnOne)
+{
+    JPEGOptions withEXIF;
+    withEXIF.app1 = exifBlock(6, solidJPEG(80, 60, blue));
+    const std::vector<Bytes> files = {
+        encodeJPEG(240, 320, quadrantPixels(240, 320, colours, 3), withEXIF),
+        encodeJPEG(320, 240, quadrantPixels(320, 240, colours, 3), jpegOptions(3, true)),
+        png(PNG_COLOR_TYPE_RGBA, translucent, 4, 16, true),
+        encodeWebP(width, height, quadrantPixels(width, height, translucent, 4), false),
+        encodeGIF(int(width), int(height), palette, {wholeFrame()}),
+        encodeHEIC(width, height, quadrantPixels(width, height, colours, 3), false),
+    };
+    auto decodeAll = [&] {
+        std::vector<std::vector<std::uint8_t>> results;
+        for (const Bytes& file : files) {
+            results.push_back(pixelsOf(decodeWhole(file)));
+            std::string failure;
+            results.push_back(pixelsOf(sourceOf(file)->createThumbnail(32, failure)));
+        }
+        return results;
+    };
+    const auto expected = decodeAll();
+    for (const auto& pixels : expected)
+        ASSERT_FALSE(pixels.empty());
+    std::vector<std::vector<std::vector<std::uint8_t>>> results(4);
+    std::vector<std::thread> workers;
+    for (auto& result : results)
+        workers.emplace_back([&result, &decodeAll] {
+            for (int round = 0; round < 5; ++round)
+                result = decodeAll();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const auto& result : results)
+        EXPECT_TRUE(result == expected);
 }
 
 }

@@ -1,3 +1,4 @@
+#include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSDictionary.h"
 #include "OpenGLES/EAGL.h"
 #include "QuartzCore/CAEAGLLayer.h"
@@ -5,9 +6,11 @@
 
 #include "HeadlessHost.h"
 #include "PNGImage.h"
+#include "TestImage.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -144,6 +147,70 @@ TEST(CARenderer, ComposesLayersAtTheirPlacesOverOpaqueBlack)
     child->setHidden(true);
     renderer.render(root, 8, 8);
     EXPECT_EQ(pixelAt(renderer.image(), 2, 3), 0xFF000000u);
+}
+
+Ref<CGImage> solidImage(std::size_t width, std::size_t height, CGBitmapInfo info, std::array<std::uint8_t, 4> rgba)
+{
+    return testImage(width, height, 32, 0, CGColorSpaceCreateDeviceRGB(), info,
+                     [&](std::uint8_t* p, std::size_t, std::size_t) { std::copy(rgba.begin(), rgba.end(), p); });
+}
+
+// Contents in a layout pixman does not read in place (straight alpha) are
+// composed too, and new contents replace the old on the next screen.
+TEST(CARenderer, ComposesContentsOfAnyLayoutAndTheirReplacements)
+{
+    Ref<CALayer> root = make<CALayer>(&CALayer::init);
+    root->setFrame(CGRectMake(0, 0, 8, 8));
+    Ref<CALayer> child = make<CALayer>(&CALayer::init);
+    child->setFrame(CGRectMake(2, 3, 2, 2));
+    child->setContents(solidImage(2, 2, kCGImageAlphaLast, {0, 0, 255, 255}));
+    root->addSublayer(child);
+
+    CARenderer renderer;
+    renderer.render(root, 8, 8);
+    EXPECT_EQ(pixelAt(renderer.image(), 1, 3), 0xFF000000u);
+    EXPECT_EQ(pixelAt(renderer.image(), 2, 3), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(renderer.image(), 3, 4), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(renderer.image(), 3, 5), 0xFF000000u);
+
+    child->setContents(solidImage(2, 2, kCGImageAlphaNoneSkipLast, {255, 0, 0, 0}));
+    renderer.render(root, 8, 8);
+    EXPECT_EQ(pixelAt(renderer.image(), 2, 3), 0xFFFF0000u);
+}
+
+// Draws a red image over the lower half of whatever it is given.
+class LowerHalfRed : public CALayerDelegate {
+public:
+    void drawLayer(CALayer*, CGContext* context) override
+    {
+        drawnInto = context;
+        CGContextDrawImage(context,
+                           CGRectMake(0, 0, static_cast<CGFloat>(CGBitmapContextGetWidth(context)),
+                                      static_cast<CGFloat>(CGBitmapContextGetHeight(context)) / 2),
+                           solidImage(1, 1, kCGImageAlphaNoneSkipLast, {255, 0, 0, 0}));
+    }
+    CGContext* drawnInto = nullptr;
+};
+
+TEST(CALayerDisplay, TheDelegateDrawsNewContentsOfTheLayersSizeThroughABitmapContext)
+{
+    Ref<CALayer> layer = make<CALayer>(&CALayer::init);
+    LowerHalfRed delegate;
+    layer->setDelegate(&delegate);
+    layer->setFrame(CGRectMake(5, 5, 3, 4));
+    layer->displayIfNeeded();
+    ASSERT_TRUE(delegate.drawnInto);
+    CGImage* contents = layer->contents();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(CGImageGetWidth(contents), 3u);
+    EXPECT_EQ(CGImageGetHeight(contents), 4u);
+    const auto word = [&](std::size_t x, std::size_t y) {
+        return reinterpret_cast<const std::uint32_t*>(contents->row(y))[x];
+    };
+    EXPECT_EQ(word(0, 1), 0u);   // transparent where nothing was drawn
+    EXPECT_EQ(word(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(word(0, 3), 0xFFFF0000u);
+    layer->setDelegate(nullptr);
 }
 
 TEST(CARenderer, WritesThePNGWholeOrNotAtAll)

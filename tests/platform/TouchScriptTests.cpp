@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, TouchScriptRefusal,
     testing::Values(
         BrokenScript{"UnknownVerb", "# start\n0 jump a 1 2", 2,
-                     "unknown event 'jump': expected down, move, up, wheel, capture, record or quit"},
+                     "unknown event 'jump': expected down, move, up, wheel, capture, record, pick, cancel or quit"},
         BrokenScript{"NoTime", "down a 1 2", 1, "'down' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"TimeOnly", "0.5  # and then?", 1,
-                     "an event follows the time: down, move, up, wheel, capture, record or quit"},
+                     "an event follows the time: down, move, up, wheel, capture, record, pick, cancel or quit"},
         BrokenScript{"TimeNotFinite", "inf quit", 1,
                      "'inf' is not a time: a line begins with the seconds since launch"},
         BrokenScript{"NegativeTime", "-1 quit", 1, "time -1 is negative"},
@@ -137,7 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScript{"RecordStopWithMore", "0 record start a.png\n1 record stop now", 2,
                      "record stop takes nothing after it, not 'now'"},
         BrokenScript{"RecordStartWhileRecording", "0 record start a.png\n\n1 record start b.webp", 3,
-                     "a recording is already running (line 1)"}),
+                     "a recording is already running (line 1)"},
+        BrokenScript{"PickWithoutAPhoto", "0 pick", 1,
+                     "pick takes one photo, a path inside the photo folder or absolute"},
+        BrokenScript{"PickOfAMissingPhoto", "0 pick /nonexistent/photo.png", 1,
+                     "no photo '/nonexistent/photo.png': No such file or directory"},
+        BrokenScript{"PickOfAFolder", "0 pick /", 1, "'/' is not a file"},
+        BrokenScript{"CancelWithMore", "0 cancel now", 1, "cancel takes nothing after it, not 'now'"}),
     [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
 
 class ScriptFile : public testing::Test {

@@ -42,6 +42,9 @@ void HeadlessBackend::playEventsDueAt(Nanoseconds time)
             nextEvent_ = events.size();
         else
             deliver(event);
+        // What the event started comes in before the rest of the moment.
+        if (handler_ && handler_->awaitingWork())
+            return;
     }
     if (nextEvent_ == events.size())
         requestQuit();
@@ -63,6 +66,12 @@ void HeadlessBackend::deliver(const ScriptEvent& event)
         break;
     case ScriptEvent::Kind::wheel:
         handler_->wheelInput(event.wheel);
+        break;
+    case ScriptEvent::Kind::pick:
+        handler_->pickerTapRequested(event.path, script_->where(event));
+        break;
+    case ScriptEvent::Kind::cancel:
+        handler_->pickerTapRequested({}, script_->where(event));
         break;
     default:
         handler_->touchInput(event.touches);

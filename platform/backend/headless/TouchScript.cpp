@@ -8,13 +8,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace backend {
 
 namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
-constexpr const char* verbs = "down, move, up, wheel, capture, record or quit";
+constexpr const char* verbs = "down, move, up, wheel, capture, record, pick, cancel or quit";
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
@@ -56,6 +57,8 @@ std::optional<double> finiteNumber(std::string_view word)
 
 class Parser {
 public:
+    explicit Parser(std::string photoFolder) : photoFolder_(std::move(photoFolder)) {}
+
     TouchScript parse(std::string_view text, std::size_t& line)
     {
         TouchScript script;
@@ -80,6 +83,7 @@ private:
     ScriptEvent event(const std::vector<std::string_view>& words, std::size_t line)
     {
         ScriptEvent event;
+        event.line = line;
         event.time = time(words[0]);
         if (words.size() < 2)
             throw Refusal{"an event follows the time: " + std::string(verbs)};
@@ -100,6 +104,15 @@ private:
             event.path = fields[0];
         } else if (verb == "record") {
             record(event, fields, line);
+        } else if (verb == "pick") {
+            event.kind = ScriptEvent::Kind::pick;
+            if (fields.size() != 1)
+                throw Refusal{"pick takes one photo, a path inside the photo folder or absolute"};
+            event.path = photo(fields[0]);
+        } else if (verb == "cancel") {
+            event.kind = ScriptEvent::Kind::cancel;
+            if (!fields.empty())
+                throw Refusal{"cancel takes nothing after it, not " + quoted(fields[0])};
         } else if (verb == "quit") {
             event.kind = ScriptEvent::Kind::quit;
             if (!fields.empty())
@@ -133,6 +146,19 @@ private:
         event.kind = ScriptEvent::Kind::recordStart;
         event.path = fields[1];
         recordingSince_ = line;
+    }
+
+    std::string photo(std::string_view word)
+    {
+        std::string path(word);
+        if (path.front() != '/' && !photoFolder_.empty())
+            path = photoFolder_ + "/" + path;
+        struct stat status{};
+        if (stat(path.c_str(), &status) != 0)
+            throw Refusal{"no photo " + quoted(path) + ": " + std::strerror(errno)};
+        if (!S_ISREG(status.st_mode))
+            throw Refusal{quoted(path) + " is not a file"};
+        return path;
     }
 
     Nanoseconds time(std::string_view word)
@@ -221,6 +247,7 @@ private:
     std::map<std::string, std::int64_t> ids_;
     std::map<std::string, FingerDown> fingersDown_;
     std::optional<std::size_t> recordingSince_;   // the line of the running recording's start
+    std::string photoFolder_;
 };
 
 struct FileCloser {
@@ -243,26 +270,35 @@ bool readFile(const std::string& path, std::string& text, std::string& failure)
 
 }
 
-std::optional<TouchScript> TouchScript::parse(std::string_view text, ScriptError& error)
+std::optional<TouchScript> TouchScript::parse(std::string_view text, ScriptError& error,
+                                              const std::string& photoFolder)
 {
     try {
-        return Parser().parse(text, error.line);
+        return Parser(photoFolder).parse(text, error.line);
     } catch (const Refusal& refusal) {
         error.message = refusal.message;
         return std::nullopt;
     }
 }
 
-std::optional<TouchScript> TouchScript::read(const std::string& path, std::string& failure)
+std::optional<TouchScript> TouchScript::read(const std::string& path, std::string& failure,
+                                             const std::string& photoFolder)
 {
     std::string text;
     if (!readFile(path, text, failure))
         return std::nullopt;
     ScriptError error;
-    std::optional<TouchScript> script = parse(text, error);
+    std::optional<TouchScript> script = parse(text, error, photoFolder);
     if (!script)
         failure = path + ":" + std::to_string(error.line) + ": " + error.message;
+    else
+        script->path = path;
     return script;
+}
+
+std::string TouchScript::where(const ScriptEvent& event) const
+{
+    return (path.empty() ? std::string("script") : path) + ":" + std::to_string(event.line);
 }
 
 }

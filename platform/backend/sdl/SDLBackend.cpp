@@ -133,6 +133,12 @@ public:
     }
 
     bool wantsEveryScreen() const override { return true; }
+    void wake() override
+    {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    }
 
     void present(const ScreenImage& screen) override
     {
@@ -204,6 +210,8 @@ private:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             return finger(event.tfinger);
+        case SDL_USEREVENT:
+            return true;   // wake(): the run loop has work handed to it
         default:
             return false;
         }

@@ -1,0 +1,59 @@
+#include "BenchPhoto.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+constexpr CGBitmapInfo photoLayout = kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
+
+Ref<UIImage> imageOf(std::size_t width, std::size_t height, CGPixelBuffer pixels)
+{
+    CGImageLayout layout{width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(), photoLayout};
+    Ref<CGImage> image = make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(pixels));
+    if (!image)
+        throw std::runtime_error("the photo's pixels make no image");
+    return UIImage::imageWithCGImage(image);
+}
+
+}
+
+Ref<UIImage> photoFromPNG(const std::string& path)
+{
+    png_image file{};
+    file.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&file, path.c_str()))
+        throw std::runtime_error(path + ": " + file.message);
+    file.format = PNG_FORMAT_BGRA;
+    CGPixelBuffer pixels = CGPixelBuffer::allocate(PNG_IMAGE_SIZE(file));
+    if (pixels.empty() || !png_image_finish_read(&file, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&file);
+        throw std::runtime_error(path + ": " + file.message);
+    }
+    return imageOf(file.width, file.height, std::move(pixels));
+}
+
+Ref<UIImage> madePhoto(std::size_t width, std::size_t height)
+{
+    CGPixelBuffer pixels = CGPixelBuffer::allocate(width * height * 4);
+    std::mt19937 random(42);
+    std::normal_distribution<float> grain(0.0f, 2.5f);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x) {
+            const float u = float(x) / float(width), v = float(y) / float(height);
+            const float light = 0.5f + 0.35f * std::sin(6.0f * u + 2.0f * v) * std::cos(4.0f * v - u);
+            std::uint8_t* at = pixels.data() + (y * width + x) * 4;
+            const float channel[3] = {light * 90.0f + 40.0f * v, light * 160.0f + 30.0f, light * 220.0f + 20.0f * u};
+            for (int c = 0; c < 3; ++c)
+                at[c] = static_cast<std::uint8_t>(std::clamp(channel[c] + grain(random), 0.0f, 255.0f));
+            at[3] = 255;
+        }
+    return imageOf(width, height, std::move(pixels));
+}
+
+}

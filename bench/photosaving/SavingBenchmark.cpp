@@ -1,0 +1,120 @@
+// From the pick of a photo to "SavedImage" on disk, through the photo-saving
+// delegate, against a bare libpng program that encodes the same pixels with
+// the same settings and writes them as durably; and the size of the file
+// against libpng's default compression.
+
+#include "BarePNGSave.h"
+#include "BenchPhoto.h"
+#include "CommandLine.h"
+#include "Statistics.h"
+#include "Stopwatch.h"
+
+#include "PelorinAppDelegate.h"
+#include "PelorinViewController.h"
+#include "UIKit/PNGEncoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+constexpr double timeGoal = 1.2;
+constexpr double sizeGoal = 1.15;
+
+std::string contentsOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+}
+
+int main(int argc, char* argv[])
+{
+    try {
+        const bench::CommandLine options(argc, argv, {"photo", "width", "height", "rounds", "folder"});
+        const long rounds = options.integer("rounds", 7);
+        if (rounds < 1)
+            throw std::invalid_argument("--rounds takes 1 or more");
+        const std::string photoPath = options.text("photo", "");
+        Ref<UIImage> photo = photoPath.empty() ? bench::madePhoto(options.integer("width", 4000),
+                                                                   options.integer("height", 3000))
+                                               : bench::photoFromPNG(photoPath);
+        CGImage* pixels = photo->CGImage();
+
+        // A home of the benchmark's own: the delegate saves in its Documents.
+        const std::filesystem::path folder =
+            std::filesystem::path(options.text("folder", std::filesystem::temp_directory_path().string())) /
+            ("pelorin-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "home");
+        setenv("HOME", (folder / "home").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        const std::filesystem::path saved = folder / "home/Documents/SavedImage";
+        const std::filesystem::path bare = folder / "bare.png";
+
+        Ref<PelorinAppDelegate> delegate = make<PelorinAppDelegate>(&NSObject::init);
+        Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
+        const png::Settings ours;
+        const bench::PNGSettings same{false, ours.compressionLevel, ours.compressionStrategy, ours.filters};
+        auto pick = [&] { delegate->imagePickerController(picker, photo, nullptr); };
+        auto bareSave = [&](const bench::PNGSettings& settings) {
+            return bench::barePNGSave(pixels->pixels(), pixels->layout().width, pixels->layout().height,
+                                      pixels->layout().bytesPerRow, settings, bare.string());
+        };
+
+        pick();
+        bareSave(same);
+        if (contentsOf(saved) != contentsOf(bare))
+            throw std::runtime_error("the delegate's file and the bare one differ: not the same encoding");
+
+        std::vector<double> pickSeconds, bareSeconds, ratios;
+        for (long round = 0; round < rounds; ++round) {
+            // Alternating which goes first spreads any drift of the machine evenly.
+            double pickTime = 0, bareTime = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                bench::Stopwatch stopwatch;
+                if ((turn == 0) == (round % 2 == 0)) {
+                    pick();
+                    pickTime = stopwatch.elapsedSeconds();
+                } else {
+                    bareSave(same);
+                    bareTime = stopwatch.elapsedSeconds();
+                }
+            }
+            pickSeconds.push_back(pickTime);
+            bareSeconds.push_back(bareTime);
+            ratios.push_back(pickTime / bareTime);
+        }
+        const std::size_t savedSize = std::filesystem::file_size(saved);
+        bench::Stopwatch defaultTime;
+        const std::size_t defaultSize = bareSave(bench::PNGSettings{true});
+        const double defaultSeconds = defaultTime.elapsedSeconds();
+
+        const double timeRatio = bench::summarize(pickSeconds).median / bench::summarize(bareSeconds).median;
+        const double sizeRatio = double(savedSize) / double(defaultSize);
+        std::printf("saving a %zu x %zu photo (%s): %ld rounds, interleaved, after one warm-up each\n",
+                    pixels->layout().width, pixels->layout().height,
+                    photoPath.empty() ? "made in memory" : photoPath.c_str(), rounds);
+        std::printf("  (median, interquartile range, range)\n");
+        std::printf("  %-28s %s\n", "pick to SavedImage",
+                    bench::describe(bench::summarize(pickSeconds), 1e3, "ms").c_str());
+        std::printf("  %-28s %s\n", "bare libpng, same settings",
+                    bench::describe(bench::summarize(bareSeconds), 1e3, "ms").c_str());
+        std::printf("  ratio of medians: %.3fx (goal: at most %.2fx) %s; within rounds: %s\n", timeRatio, timeGoal,
+                    verdict(timeRatio <= timeGoal), bench::describe(bench::summarize(ratios), 1, "x").c_str());
+        std::printf("  file: %zu bytes; libpng's defaults: %zu bytes in %.0f ms; ratio %.3fx (goal: at most %.2fx) %s\n",
+                    savedSize, defaultSize, defaultSeconds * 1e3, sizeRatio, sizeGoal, verdict(sizeRatio <= sizeGoal));
+        std::filesystem::remove_all(folder);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_photosaving: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "TestPhoto.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint8_t clamp(int value)
+{
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+// The scene at (x, y) of a width x height picture of it.
+void sceneRow(unsigned y, unsigned width, unsigned height, std::uint32_t& grain, std::uint8_t* row)
+{
+    for (unsigned x = 0; x < width; ++x) {
+        grain = grain * 1664525u + 1013904223u;
+        const int noise = static_cast<int>(grain >> 29) - 4;
+        row[x * 3] = clamp(static_cast<int>(x * 255 / width) + noise);
+        row[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + noise);
+        row[x * 3 + 2] = clamp(static_cast<int>(((x * 63 / width + y * 47 / height) % 2) * 120 + 60) + noise);
+    }
+}
+
+Bytes encodeScene(unsigned width, unsigned height, const Bytes& app1)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (!app1.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
+    std::vector<std::uint8_t> row(std::size_t{width} * 3);
+    std::uint32_t grain = 12345;
+    while (info.next_scanline < info.image_height) {
+        sceneRow(info.next_scanline, width, height, grain, row.data());
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes encoded(memory, memory + size);
+    std::free(memory);
+    return encoded;
+}
+
+// An EXIF block ("Exif\0\0" first) that holds the thumbnail.
+Bytes exifWithThumbnail(const Bytes& thumbnail)
+{
+    std::unique_ptr<ExifData, void (*)(ExifData*)> exif(exif_data_new(), &exif_data_unref);
+    if (!exif)
+        throw std::runtime_error("libexif could not start");
+    exif->data = static_cast<unsigned char*>(std::malloc(thumbnail.size()));
+    if (!exif->data)
+        throw std::runtime_error("no memory for the thumbnail");
+    std::copy(thumbnail.begin(), thumbnail.end(), exif->data);
+    exif->size = static_cast<unsigned>(thumbnail.size());
+    unsigned char* saved = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif.get(), &saved, &size);
+    if (!saved)
+        throw std::runtime_error("libexif wrote no EXIF block");
+    Bytes block(saved, saved + size);
+    std::free(saved);
+    return block;
+}
+
+}
+
+void writeTestPhoto(const std::string& path, bool cameraThumbnail)
+{
+    const Bytes app1 = cameraThumbnail ? exifWithThumbnail(encodeScene(160, 120, {})) : Bytes{};
+    const Bytes photo = encodeScene(photoWidth, photoHeight, app1);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(photo.data(), 1, photo.size(), file.get()) != photo.size() || std::fflush(file.get()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+}

@@ -1,0 +1,286 @@
+// A 12-megapixel JPEG from its file to the cube's texture: the application's
+// way (UIImage::imageWithContentsOfFile, then EGLView::setCubeTexture)
+// against a bare pipeline of our own (libjpeg-turbo, pixman, glTexImage2D).
+// Each side runs in fresh child processes, so that its first pick meets the
+// machine as a first pick does, and its peak memory is its own. Then a
+// 150-pixel thumbnail of the photo against its full decode, in this process.
+
+#include "AppFrameLoop.h"
+#include "BareGLES.h"
+#include "BareTexturePipeline.h"
+#include "CommandLine.h"
+#include "Statistics.h"
+#include "Stopwatch.h"
+#include "TestPhoto.h"
+
+#include "CoreGraphics/CGBitmapContext.h"
+#include "ImageIO/CGImageSource.h"
+#include "UIKit/UIImage.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double timeGoal = 1.2;
+constexpr double memoryGoal = 1.2;
+constexpr double thumbnailGoal = 0.1;
+
+// Resident memory of this process now and at its peak since the last reset, in bytes.
+long statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size()) * 1024;
+    throw std::runtime_error(std::string("/proc/self/status has no ") + field);
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// One child: its picks, timed, and the memory the first one took above what
+// the process held before it.
+int runChild(const std::string& side, const std::string& photo, long picks)
+{
+    std::function<void()> pick;
+    std::unique_ptr<bench::AppFrameLoop> app;
+    std::unique_ptr<bench::BareGLES> bareContext;
+    bench::BareTexturePipeline bare;
+    if (side == "app") {
+        app = std::make_unique<bench::AppFrameLoop>();
+        pick = [&] {
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(photo);
+            if (!image)
+                throw std::runtime_error("the application cannot read " + photo);
+            app->view().setCubeTexture(image);
+            glFinish();
+        };
+    } else if (side == "bare") {
+        bareContext = std::make_unique<bench::BareGLES>(320, 480);
+        pick = [&] { bare.pick(photo); };
+    } else {
+        throw std::invalid_argument("--child takes app or bare");
+    }
+    std::vector<double> seconds;
+    resetPeakMemory();
+    const long before = statusBytes("VmRSS:");
+    long peak = 0;
+    for (long i = 0; i < picks; ++i) {
+        const bench::Stopwatch stopwatch;
+        pick();
+        seconds.push_back(stopwatch.elapsedSeconds());
+        if (i == 0)
+            peak = statusBytes("VmHWM:") - before;
+    }
+    std::printf("peak %ld seconds", peak);
+    for (double s : seconds)
+        std::printf(" %.6f", s);
+    std::printf("\n");
+    return 0;
+}
+
+// A file of our own in /tmp, removed at the end.
+struct TemporaryFile {
+    std::string path;
+    TemporaryFile()
+    {
+        char name[] = "/tmp/pelorin-bench-photo-XXXXXX.jpg";
+        const int descriptor = mkstemps(name, 4);
+        if (descriptor < 0)
+            throw std::runtime_error("cannot make a file for the photo");
+        close(descriptor);
+        path = name;
+    }
+    ~TemporaryFile() { std::remove(path.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
+
+// Runs the command with its standard output read back; its errors go to ours.
+std::string runAndRead(const std::vector<std::string>& command)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child " + command[1] + " " + command[2] + " failed");
+    return output;
+}
+
+struct Side {
+    std::string name;
+    std::vector<double> firstPicks{};
+    std::vector<double> laterPicks{};
+    std::vector<double> peaks{};
+};
+
+void runSide(Side& side, const std::string& self, const std::string& photo, long picks)
+{
+    std::istringstream line(runAndRead({self, "--child", side.name, "--photo", photo, "--picks", std::to_string(picks)}));
+    std::string word;
+    double peak = 0;
+    line >> word >> peak >> word;
+    side.peaks.push_back(peak);
+    double seconds = 0;
+    for (long i = 0; line >> seconds; ++i)
+        (i == 0 ? side.firstPicks : side.laterPicks).push_back(seconds);
+}
+
+void reportRatio(const char* what, const std::vector<double>& app, const std::vector<double>& bare, double scale,
+                 const char* unit, double goal)
+{
+    const bench::Summary mine = bench::summarize(app), theirs = bench::summarize(bare);
+    const double ratio = mine.median / theirs.median;
+    std::printf("  %s\n    application %s\n    bare        %s\n    ratio %.3fx (goal: at most %.2fx) %s\n", what,
+                bench::describe(mine, scale, unit).c_str(), bench::describe(theirs, scale, unit).c_str(), ratio, goal,
+                ratio <= goal ? "met" : "NOT met");
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    const bench::Stopwatch stopwatch;
+    work();
+    return stopwatch.elapsedSeconds();
+}
+
+void compareThumbnail(const std::string& photo, const char* kind, long repeats, bool heldToGoal)
+{
+    std::vector<double> whole, thumbnail;
+    for (long i = 0; i < repeats; ++i) {
+        whole.push_back(secondsOf([&] {
+            std::string failure;
+            Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo, &failure);
+            if (!source || !source->createImage(failure))
+                throw std::runtime_error("cannot decode " + photo + ": " + failure);
+        }));
+        thumbnail.push_back(secondsOf([&] {
+            std::string failure;
+            Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo, &failure);
+            Ref<CGImage> small = source ? source->createThumbnail(150, failure) : nullptr;
+            if (!small || std::max(CGImageGetWidth(small), CGImageGetHeight(small)) != 150)
+                throw std::runtime_error("no 150-pixel thumbnail of " + photo + ": " + failure);
+        }));
+    }
+    const bench::Summary wholeSummary = bench::summarize(whole), thumbnailSummary = bench::summarize(thumbnail);
+    const double ratio = thumbnailSummary.median / wholeSummary.median;
+    std::printf("a 150-pixel thumbnail against the full decode (CGImageSource) of the photo %s, %ld times each\n", kind,
+                repeats);
+    std::printf("  full decode %s\n  thumbnail   %s\n  ratio %.3f", bench::describe(wholeSummary, 1e3, "ms").c_str(),
+                bench::describe(thumbnailSummary, 1e3, "ms").c_str(), ratio);
+    if (heldToGoal)
+        std::printf(" (goal: under %.2f) %s", thumbnailGoal, ratio < thumbnailGoal ? "met" : "NOT met");
+    std::printf("\n");
+}
+
+// The stretch alone: CGContextDrawImage of the decoded photo over a
+// 4096 x 4096 bitmap context, against one pixman_image_composite32 of the
+// same pixels with the same filter.
+void compareStretch(const std::string& photo, long repeats)
+{
+    std::string failure;
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo, &failure);
+    Ref<CGImage> image = source ? source->createImage(failure) : nullptr;
+    if (!image)
+        throw std::runtime_error("cannot decode " + photo + ": " + failure);
+    constexpr int side = 4096;
+    std::vector<std::uint32_t> texels(std::size_t{side} * side);
+    Ref<CGContext> context = CGBitmapContextCreate(texels.data(), side, side, 8, side * 4,
+                                                   CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+    const bench::BareStretch bareStretch(image->pixels(), int(CGImageGetWidth(image)), int(CGImageGetHeight(image)),
+                                         int(CGImageGetBytesPerRow(image)), texels.data(), side, side);
+    std::vector<double> drawn, bare;
+    for (long i = 0; i < repeats; ++i) {
+        drawn.push_back(secondsOf([&] { CGContextDrawImage(context, CGRectMake(0, 0, side, side), image); }));
+        bare.push_back(secondsOf([&] { bareStretch.run(); }));
+    }
+    const bench::Summary mine = bench::summarize(drawn), theirs = bench::summarize(bare);
+    std::printf("the stretch alone, %zu x %zu RGBX over 4096 x 4096, %ld times each\n", CGImageGetWidth(image),
+                CGImageGetHeight(image), repeats);
+    std::printf("  CGContextDrawImage        %s\n  pixman_image_composite32  %s\n  ratio %.3fx\n",
+                bench::describe(mine, 1e3, "ms").c_str(), bench::describe(theirs, 1e3, "ms").c_str(),
+                mine.median / theirs.median);
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    try {
+        const bench::CommandLine options(argc, argv, {"rounds", "picks", "thumbnails", "child", "photo"});
+        const long picks = options.integer("picks", 4);
+        if (picks < 2)
+            throw std::invalid_argument("--picks takes 2 or more: the first and a later one");
+        const std::string child = options.text("child", "");
+        if (!child.empty())
+            return runChild(child, options.text("photo", ""), picks);
+
+        const long rounds = options.integer("rounds", 5);
+        const long thumbnails = options.integer("thumbnails", 10);
+        if (rounds < 1 || thumbnails < 1)
+            throw std::invalid_argument("--rounds and --thumbnails take 1 or more");
+        const TemporaryFile photo, withoutThumbnail;
+        bench::writeTestPhoto(photo.path, true);
+        bench::writeTestPhoto(withoutThumbnail.path, false);
+
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+            throw std::runtime_error("cannot find this program's own file");
+        Side app{"app"}, bare{"bare"};
+        for (long round = 0; round < rounds; ++round) {
+            // Alternating which goes first spreads any drift of the machine over both.
+            Side& first = round % 2 ? bare : app;
+            Side& second = round % 2 ? app : bare;
+            runSide(first, self, photo.path, picks);
+            runSide(second, self, photo.path, picks);
+        }
+        std::printf("a %d x %d JPEG from its file to a texture, %ld child processes a side, %ld picks each\n",
+                    bench::photoWidth, bench::photoHeight, rounds, picks);
+        reportRatio("first pick", app.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
+        reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
+        reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB", memoryGoal);
+        compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
+        compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);
+        compareStretch(photo.path, thumbnails);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_texture: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

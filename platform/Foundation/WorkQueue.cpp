@@ -1,0 +1,55 @@
+#include "Foundation/WorkQueue.h"
+
+#include <algorithm>
+
+unsigned WorkQueue::defaultThreadCount()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+WorkQueue::WorkQueue(unsigned threads)
+{
+    threads = std::max(threads, 1u);
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+WorkQueue::~WorkQueue()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        waiting_ = {};
+    }
+    available_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void WorkQueue::submit(std::function<void()> job, std::int64_t priority)
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push(Entry{priority, submitted_++, std::move(job)});
+    }
+    available_.notify_one();
+}
+
+void WorkQueue::work()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            available_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            if (closing_)
+                return;
+            // The queue's top is const: moving the job out leaves an entry
+            // that is popped at once.
+            job = std::move(const_cast<Entry&>(waiting_.top()).job);
+            waiting_.pop();
+        }
+        job();
+    }
+}

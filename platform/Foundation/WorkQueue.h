@@ -1,0 +1,51 @@
+#pragma once
+// Worker threads of the platform's own: a small pool, one thread a core (at
+// most eight), that runs jobs off the main thread. Results go back to the main
+// thread through NSRunLoop::performBlock.
+//
+// Jobs of a higher priority start first; among equal priorities the one
+// submitted first. Going, the queue drops the jobs that have not started and
+// waits for those that have.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+class WorkQueue {
+public:
+    explicit WorkQueue(unsigned threads = defaultThreadCount());
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    // Any thread.
+    void submit(std::function<void()> job, std::int64_t priority = 0);
+
+    static unsigned defaultThreadCount();
+
+private:
+    struct Entry {
+        std::int64_t priority;
+        std::uint64_t order;
+        std::function<void()> job;
+    };
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
+        }
+    };
+
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::priority_queue<Entry, std::vector<Entry>, Later> waiting_;
+    std::uint64_t submitted_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};

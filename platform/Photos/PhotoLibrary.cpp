@@ -1,0 +1,161 @@
+#include "Photos/PhotoLibrary.h"
+
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "ImageIO/CGImageSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace photos {
+
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+struct Entry {
+    std::string name;
+    std::string path;
+    struct stat status{};
+};
+
+// The entries of a folder that are not hidden, followed through links.
+std::vector<Entry> entriesOf(const std::string& folder)
+{
+    std::vector<Entry> entries;
+    std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
+    if (!directory)
+        return entries;
+    while (const dirent* found = readdir(directory.get())) {
+        const std::string name = found->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        Entry entry{name, folder + "/" + name, {}};
+        if (stat(entry.path.c_str(), &entry.status) != 0)
+            continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Names in the order a person reads them: letters alike in either case.
+bool nameBefore(const std::string& a, const std::string& b)
+{
+    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                   [&](char x, char y) { return lower(x) < lower(y); });
+    const bool more = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                   [&](char x, char y) { return lower(x) < lower(y); });
+    return less || (!more && a < b);
+}
+
+bool isPhoto(const std::string& path)
+{
+    std::string failure;
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
+    imageio::Properties properties;
+    if (!source) {
+        failure = "cannot be read";
+    } else if (source->properties(properties, failure)) {
+        return true;
+    }
+    NSLog("%s: left out of the photo library: %s", path.c_str(), failure.c_str());
+    return false;
+}
+
+Album albumOf(const std::string& name, const std::string& folder, const std::vector<Entry>& entries)
+{
+    Album album{name, folder, {}};
+    for (const Entry& entry : entries) {
+        if (!S_ISREG(entry.status.st_mode) || !isPhoto(entry.path))
+            continue;
+        album.photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
+                                     static_cast<std::int64_t>(entry.status.st_mtim.tv_nsec)});
+    }
+    std::sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
+        if (a.modified != b.modified)
+            return a.modified > b.modified;
+        if (a.modifiedNanoseconds != b.modifiedNanoseconds)
+            return a.modifiedNanoseconds > b.modifiedNanoseconds;
+        return nameBefore(a.path, b.path);
+    });
+    return album;
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? path : name;
+}
+
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        char here[4096];
+        if (getcwd(here, sizeof here))
+            full = std::string(here) + "/" + path;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= full.size()) {
+        const std::size_t end = std::min(full.find('/', start), full.size());
+        const std::string part = full.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+std::string libraryFolder(const std::string& given)
+{
+    if (!given.empty())
+        return absolutePath(given);
+    Ref<NSArray<NSString>> folders = NSSearchPathForDirectoriesInDomains(NSPicturesDirectory, NSUserDomainMask, true);
+    if (!folders || folders->count() == 0)
+        return {};
+    return absolutePath(folders->objectAtIndex(0)->UTF8String());
+}
+
+Library readLibrary(const std::string& folder)
+{
+    Library library{folder, {}};
+    const std::vector<Entry> entries = folder.empty() ? std::vector<Entry>{} : entriesOf(folder);
+    library.albums.push_back(albumOf(baseName(folder), folder, entries));
+    std::vector<const Entry*> folders;
+    for (const Entry& entry : entries)
+        if (S_ISDIR(entry.status.st_mode))
+            folders.push_back(&entry);
+    std::sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) { return nameBefore(a->name, b->name); });
+    for (const Entry* inside : folders)
+        library.albums.push_back(albumOf(inside->name, inside->path, entriesOf(inside->path)));
+    return library;
+}
+
+bool Library::find(const std::string& path, std::size_t& album, std::size_t& photo) const
+{
+    for (album = 0; album < albums.size(); ++album)
+        for (photo = 0; photo < albums[album].photos.size(); ++photo)
+            if (albums[album].photos[photo].path == path)
+                return true;
+    return false;
+}
+
+}

@@ -1,0 +1,262 @@
+#include "Photos/ThumbnailCache.h"
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSPathUtilities.h"
+#include "ImageIO/CGImageSource.h"
+
+#include <md5.h>
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace photos {
+
+namespace {
+
+// A cached thumbnail past this is no thumbnail.
+constexpr std::size_t largestCacheFile = 4u << 20;
+constexpr int largestCachedSide = 256;
+
+constexpr std::string_view pngSignature = "\x89PNG\r\n\x1a\n";
+constexpr const char* uriKey = "Thumb::URI";
+constexpr const char* modifiedKey = "Thumb::MTime";
+
+bool allowedInPath(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("!$&'()*+,-./:=@_~", c) != nullptr;
+}
+
+std::uint32_t bigEndian32(std::string_view bytes)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[0])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3]));
+}
+
+// Makes the folder and those above it that are missing, each for the user only.
+bool makeFolders(const std::string& folder, std::string& failure)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            failure = prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// Straight colour, bytes red, green, blue, alpha, from premultiplied ARGB words.
+std::vector<std::uint8_t> straightRGBA(const Thumbnail& thumbnail)
+{
+    std::vector<std::uint8_t> bytes(thumbnail.pixels.size() * 4);
+    for (std::size_t i = 0; i < thumbnail.pixels.size(); ++i) {
+        const std::uint32_t pixel = thumbnail.pixels[i];
+        const unsigned alpha = pixel >> 24;
+        const auto straight = [alpha](unsigned component) -> std::uint8_t {
+            return alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (component * 255u + alpha / 2) / alpha));
+        };
+        bytes[i * 4 + 0] = straight((pixel >> 16) & 0xFF);
+        bytes[i * 4 + 1] = straight((pixel >> 8) & 0xFF);
+        bytes[i * 4 + 2] = straight(pixel & 0xFF);
+        bytes[i * 4 + 3] = static_cast<std::uint8_t>(alpha);
+    }
+    return bytes;
+}
+
+struct PNGWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PNGWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+bool writePNG(std::FILE* file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified)
+{
+    std::vector<std::uint8_t> rgba = straightRGBA(thumbnail);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(thumbnail.height));
+    for (int y = 0; y < thumbnail.height; ++y)
+        rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * thumbnail.width * 4;
+    std::string keys[] = {uriKey, modifiedKey, "Software"};
+    std::string values[] = {uri, modified, "Pelorin"};
+    png_text text[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = keys[i].data();
+        text[i].text = values[i].data();
+    }
+
+    PNGWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!writer.png)
+        return false;
+    writer.info = png_create_info_struct(writer.png);
+    if (!writer.info)
+        return false;
+    if (setjmp(png_jmpbuf(writer.png)))
+        return false;
+    png_init_io(writer.png, file);
+    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(thumbnail.width),
+                 static_cast<png_uint_32>(thumbnail.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_text(writer.png, writer.info, text, 3);
+    png_write_info(writer.png, writer.info);
+    png_write_image(writer.png, rows.data());
+    png_write_end(writer.png, nullptr);
+    return true;
+}
+
+}
+
+std::string fileURI(const std::string& absolutePath)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : absolutePath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (allowedInPath(byte)) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
+std::string thumbnailFileName(const std::string& uri)
+{
+    MD5_CTX context;
+    MD5Init(&context);
+    MD5Update(&context, reinterpret_cast<const std::uint8_t*>(uri.data()), uri.size());
+    char digest[MD5_DIGEST_STRING_LENGTH];
+    MD5End(&context, digest);
+    return std::string(digest) + ".png";
+}
+
+std::optional<std::vector<PNGText>> pngTextChunks(std::string_view bytes)
+{
+    if (bytes.substr(0, pngSignature.size()) != pngSignature)
+        return std::nullopt;
+    std::vector<PNGText> texts;
+    bytes.remove_prefix(pngSignature.size());
+    // Each chunk: length, type, data, CRC.
+    while (bytes.size() >= 12) {
+        const std::uint32_t length = bigEndian32(bytes);
+        if (length > bytes.size() - 12)
+            return std::nullopt;
+        const std::string_view type = bytes.substr(4, 4);
+        const std::string_view data = bytes.substr(8, length);
+        if (type == "tEXt") {
+            const std::size_t end = data.find('\0');
+            if (end != std::string_view::npos)
+                texts.push_back({std::string(data.substr(0, end)), std::string(data.substr(end + 1))});
+        }
+        if (type == "IEND")
+            return texts;
+        bytes.remove_prefix(12 + static_cast<std::size_t>(length));
+    }
+    return std::nullopt;   // broken off before its end
+}
+
+std::string ThumbnailCache::defaultFolder()
+{
+    // The standard counts XDG_CACHE_HOME only when it is an absolute path.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base;
+    if (cache && cache[0] == '/') {
+        base = cache;
+    } else {
+        Ref<NSString> home = NSHomeDirectory();
+        if (!home || home->UTF8String().empty())
+            return {};
+        base = home->UTF8String() + "/.cache";
+    }
+    return base + "/thumbnails/normal";
+}
+
+std::string ThumbnailCache::pathFor(const Photo& photo) const
+{
+    return folder_ + "/" + thumbnailFileName(fileURI(photo.path));
+}
+
+Thumbnail ThumbnailCache::read(const Photo& photo) const
+{
+    if (folder_.empty())
+        return {};
+    const std::string path = pathFor(photo);
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) > largestCacheFile)
+        return {};
+    Ref<NSData> data = NSData::dataWithContentsOfFile(path);
+    if (!data)
+        return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(data->bytes()), data->length());
+    const std::optional<std::vector<PNGText>> texts = pngTextChunks(bytes);
+    if (!texts)
+        return {};
+    bool uriMatches = false;
+    bool modifiedMatches = false;
+    for (const PNGText& text : *texts) {
+        if (text.key == uriKey)
+            uriMatches = text.value == fileURI(photo.path);
+        else if (text.key == modifiedKey)
+            modifiedMatches = text.value == std::to_string(photo.modified);
+    }
+    if (!uriMatches || !modifiedMatches)
+        return {};
+    Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
+    std::string failure;
+    Ref<CGImage> image = source ? source->createImage(failure) : nullptr;
+    if (!image || CGImageGetWidth(image) > largestCachedSide || CGImageGetHeight(image) > largestCachedSide)
+        return {};
+    return thumbnailOf(image);
+}
+
+bool ThumbnailCache::write(const Photo& photo, const Thumbnail& thumbnail, std::string& failure) const
+{
+    if (folder_.empty() || thumbnail.empty())
+        return true;
+    if (!makeFolders(folder_, failure))
+        return false;
+    const std::string path = pathFor(photo);
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        failure = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    fchmod(descriptor, 0600);
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        failure = temporary + ": " + std::strerror(errno);
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    const bool written = writePNG(file, thumbnail, fileURI(photo.path), std::to_string(photo.modified));
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        failure = temporary + ": cannot be written";
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The desktop's shared thumbnail cache (the freedesktop.org Thumbnail Managing
+// Standard): a PNG file a photo, at most 128 pixels a side, in
+// $XDG_CACHE_HOME/thumbnails/normal, named by the MD5 of the photo's file URI,
+// that records the URI and the photo's modification time (Thumb::URI,
+// Thumb::MTime). A thumbnail counts only while both still match the photo.
+// Written as the file managers write them: through a temporary file renamed
+// into place, folders only the user may enter, files only the user may read.
+
+#include "Photos/PhotoLibrary.h"
+#include "Photos/Thumbnail.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace photos {
+
+// "file://" and the absolute path, each byte outside the characters a URI
+// path may hold written as %XX.
+std::string fileURI(const std::string& absolutePath);
+// The lowercase hexadecimal MD5 of the URI, then ".png".
+std::string thumbnailFileName(const std::string& uri);
+
+// The text chunks of a PNG file's bytes; none when the bytes are not PNG.
+struct PNGText {
+    std::string key;
+    std::string value;
+};
+std::optional<std::vector<PNGText>> pngTextChunks(std::string_view bytes);
+
+class ThumbnailCache {
+public:
+    // No folder: a cache that holds nothing and keeps nothing.
+    explicit ThumbnailCache(std::string folder) : folder_(std::move(folder)) {}
+    // $XDG_CACHE_HOME/thumbnails/normal, or ~/.cache/thumbnails/normal.
+    static std::string defaultFolder();
+
+    const std::string& folder() const { return folder_; }
+    std::string pathFor(const Photo& photo) const;
+
+    // The cached thumbnail of the photo, if there is one that still matches it.
+    Thumbnail read(const Photo& photo) const;
+    // Keeps the thumbnail for the photo; false with the reason.
+    bool write(const Photo& photo, const Thumbnail& thumbnail, std::string& failure) const;
+
+private:
+    std::string folder_;
+};
+
+}

@@ -1,0 +1,131 @@
+#include "Photos/ThumbnailLoader.h"
+
+#include "Foundation/NSLog.h"
+#include "Foundation/NSRunLoop.h"
+#include "ImageIO/CGImageSource.h"
+
+#include <atomic>
+
+namespace photos {
+
+struct ThumbnailLoader::Request {
+    Photo photo;
+    std::int64_t lastAsked = 0;
+    std::atomic<bool> dropped = false;
+};
+
+// What the workers share with the loader: the cache, and whether the loader
+// is still there to take what they hand back.
+struct ThumbnailLoader::Shared {
+    ThumbnailCache cache;
+    ThumbnailLoader* loader;   // main thread only; none once the loader went
+};
+
+Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::string& failure)
+{
+    Thumbnail thumbnail = cache.read(photo);
+    if (!thumbnail.empty())
+        return thumbnail;
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo.path);
+    if (!source) {
+        failure = "cannot be read";
+        return {};
+    }
+    Ref<CGImage> image = source->createThumbnail(thumbnailSize, failure);
+    thumbnail = thumbnailOf(image);
+    if (thumbnail.empty()) {
+        if (failure.empty())
+            failure = "cannot be drawn";
+        return {};
+    }
+    std::string cacheFailure;
+    if (!cache.write(photo, thumbnail, cacheFailure))
+        NSLog("thumbnail of %s not kept: %s", photo.path.c_str(), cacheFailure.c_str());
+    return thumbnail;
+}
+
+ThumbnailLoader::ThumbnailLoader(WorkQueue& queue, ThumbnailCache cache, std::size_t capacity)
+    : queue_(queue), shared_(std::make_shared<Shared>(Shared{std::move(cache), this})), capacity_(capacity)
+{
+}
+
+ThumbnailLoader::~ThumbnailLoader()
+{
+    shared_->loader = nullptr;
+    for (auto& [path, request] : pending_) {
+        request->dropped = true;
+        NSRunLoop::mainRunLoop()->endAwaitedWork();
+    }
+}
+
+const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
+{
+    if (auto found = keptByPath_.find(photo.path); found != keptByPath_.end()) {
+        kept_.splice(kept_.begin(), kept_, found->second);
+        return &found->second->second;
+    }
+    if (failed_.count(photo.path))
+        return nullptr;
+    if (auto pending = pending_.find(photo.path); pending != pending_.end()) {
+        pending->second->lastAsked = pass_;
+        return nullptr;
+    }
+    auto request = std::make_shared<Request>();
+    request->photo = photo;
+    request->lastAsked = pass_;
+    pending_.emplace(photo.path, request);
+    NSRunLoop::mainRunLoop()->beginAwaitedWork();
+    std::shared_ptr<Shared> shared = shared_;
+    queue_.submit(
+        [request, shared] {
+            Thumbnail thumbnail;
+            std::string failure;
+            if (!request->dropped)
+                thumbnail = makeThumbnail(request->photo, shared->cache, failure);
+            NSRunLoop::mainRunLoop()->performBlock(
+                [request, shared, thumbnail = std::move(thumbnail), failure]() mutable {
+                    if (shared->loader)
+                        shared->loader->arrived(request, std::move(thumbnail), failure);
+                });
+        },
+        pass_);
+    return nullptr;
+}
+
+void ThumbnailLoader::endPass()
+{
+    // Requests not asked for in this pass are no longer on screen.
+    for (auto& [path, request] : pending_)
+        if (request->lastAsked < pass_)
+            request->dropped = true;
+}
+
+void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure)
+{
+    const std::string& path = request->photo.path;
+    auto pending = pending_.find(path);
+    if (pending == pending_.end() || pending->second != request)
+        return;
+    pending_.erase(pending);
+    NSRunLoop::mainRunLoop()->endAwaitedWork();
+    if (!thumbnail.empty()) {
+        keep(path, std::move(thumbnail));
+    } else if (!request->dropped) {
+        failed_.emplace(path, true);
+        NSLog("%s: no thumbnail: %s", path.c_str(), failure.c_str());
+    }
+    if (arrival_)
+        arrival_();
+}
+
+void ThumbnailLoader::keep(const std::string& path, Thumbnail thumbnail)
+{
+    kept_.emplace_front(path, std::move(thumbnail));
+    keptByPath_[path] = kept_.begin();
+    while (kept_.size() > capacity_) {
+        keptByPath_.erase(kept_.back().first);
+        kept_.pop_back();
+    }
+}
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Main thread: thumbnails of photos, decoded on worker threads (or read from
+// the desktop's cache, and written there when missing) and handed back to the
+// main run loop. Each is awaited work of the run loop until it arrives.
+//
+// The picker asks for the thumbnails it shows on every redraw, between
+// beginPass and endPass. Requests of the latest pass start first, and those
+// that are no longer asked for are dropped before they start, so the visible
+// thumbnails come first. At most `capacity` thumbnails stay in memory; the
+// least recently shown go first.
+
+#include "Foundation/WorkQueue.h"
+#include "Photos/PhotoLibrary.h"
+#include "Photos/ThumbnailCache.h"
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace photos {
+
+class ThumbnailLoader {
+public:
+    ThumbnailLoader(WorkQueue& queue, ThumbnailCache cache, std::size_t capacity = 512);
+    ~ThumbnailLoader();
+    ThumbnailLoader(const ThumbnailLoader&) = delete;
+    ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
+
+    // Called once for each thumbnail that arrives.
+    void setArrivalHandler(std::function<void()> handler) { arrival_ = std::move(handler); }
+
+    void beginPass() { ++pass_; }
+    // The thumbnail, or none yet (asked for) or none ever (it failed).
+    const Thumbnail* thumbnail(const Photo& photo);
+    void endPass();
+
+    std::size_t pending() const { return pending_.size(); }
+    std::size_t kept() const { return kept_.size(); }
+
+private:
+    struct Request;
+    struct Shared;
+    void arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure);
+    void keep(const std::string& path, Thumbnail thumbnail);
+
+    WorkQueue& queue_;
+    std::shared_ptr<Shared> shared_;
+    std::size_t capacity_;
+    std::int64_t pass_ = 0;
+    std::function<void()> arrival_;
+
+    // Most recently shown first.
+    std::list<std::pair<std::string, Thumbnail>> kept_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, Thumbnail>>::iterator> keptByPath_;
+    std::unordered_map<std::string, std::shared_ptr<Request>> pending_;
+    std::unordered_map<std::string, bool> failed_;
+};
+
+// The photo's thumbnail, from the cache when it holds a valid one, otherwise
+// decoded and then kept in the cache; any thread.
+Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::string& failure);
+
+}

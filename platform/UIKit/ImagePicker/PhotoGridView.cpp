@@ -1,0 +1,74 @@
+#include "UIKit/ImagePicker/PhotoGridView.h"
+
+#include "UIKit/ImagePicker/PickerDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr CGFloat rowPitch = PhotoGridView::cellSize + PhotoGridView::gap;
+constexpr picker::Colour noPhotosGrey{0.50, 0.50, 0.53};
+}
+
+void PhotoGridView::show(const photos::Album* album, photos::ThumbnailLoader* loader)
+{
+    album_ = album;
+    loader_ = loader;
+    stopScrolling();
+    setContentOffset(0);
+    setNeedsDisplay();
+}
+
+CGRect PhotoGridView::cellRect(std::size_t index)
+{
+    const auto row = static_cast<CGFloat>(index / columns);
+    const auto column = static_cast<CGFloat>(index % columns);
+    return CGRectMake(gap + column * rowPitch, gap + row * rowPitch, cellSize, cellSize);
+}
+
+CGFloat PhotoGridView::contentHeight() const
+{
+    const std::size_t count = album_ ? album_->photos.size() : 0;
+    const auto rows = static_cast<CGFloat>((count + columns - 1) / columns);
+    return gap + rows * rowPitch;
+}
+
+CGPoint PhotoGridView::revealPhoto(std::size_t index)
+{
+    const CGRect cell = cellRect(index);
+    scrollToShow(cell.origin.y - gap, cell.origin.y + cell.size.height + gap);
+    return CGPointMake(cell.origin.x + cell.size.width / 2, cell.origin.y + cell.size.height / 2 - contentOffset());
+}
+
+void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
+{
+    if (!album_ || album_->photos.empty()) {
+        picker::drawText(cairo, "No Photos", CGRectMake(0, top, bounds().size.width, height), 20, picker::Weight::bold,
+                         picker::Align::centre, noPhotosGrey);
+        return;
+    }
+    const std::size_t count = album_->photos.size();
+    const auto firstRow = static_cast<std::size_t>(std::max<CGFloat>(0, std::floor((top - gap) / rowPitch)));
+    const auto endRow = static_cast<std::size_t>(std::ceil((top + height) / rowPitch));
+    if (loader_)
+        loader_->beginPass();
+    for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index) {
+        const photos::Thumbnail* thumbnail = loader_ ? loader_->thumbnail(album_->photos[index]) : nullptr;
+        picker::drawThumbnailSquare(cairo, thumbnail, cellRect(index));
+    }
+    if (loader_)
+        loader_->endPass();
+}
+
+void PhotoGridView::tapped(CGPoint inContent)
+{
+    if (!album_ || !tapHandler_)
+        return;
+    const CGFloat column = std::floor((inContent.x - gap) / rowPitch);
+    const CGFloat row = std::floor((inContent.y - gap) / rowPitch);
+    if (column < 0 || column >= columns || row < 0)
+        return;
+    const auto index = static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
+    if (index < album_->photos.size() && CGRectContainsPoint(cellRect(index), inContent))
+        tapHandler_(index);
+}

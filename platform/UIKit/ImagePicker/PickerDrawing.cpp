@@ -1,0 +1,114 @@
+#include "UIKit/ImagePicker/PickerDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace picker {
+
+namespace {
+constexpr const char* fontFamily = "DejaVu Sans";
+constexpr Colour placeholderGrey{0.80, 0.80, 0.82};
+
+void selectFont(cairo_t* cairo, double size, Weight weight)
+{
+    cairo_select_font_face(cairo, fontFamily, CAIRO_FONT_SLANT_NORMAL,
+                           weight == Weight::bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cairo, size);
+}
+}
+
+double textWidth(cairo_t* cairo, const std::string& text, double size, Weight weight)
+{
+    selectFont(cairo, size, weight);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cairo, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight)
+{
+    if (textWidth(cairo, text, size, weight) <= width)
+        return text;
+    std::string shortened = text;
+    while (!shortened.empty()) {
+        // Back by one UTF-8 character: its continuation bytes, then its first.
+        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80)
+            shortened.pop_back();
+        if (!shortened.empty())
+            shortened.pop_back();
+        const std::string candidate = shortened + "\u2026";
+        if (textWidth(cairo, candidate, size, weight) <= width)
+            return candidate;
+    }
+    return "\u2026";
+}
+
+double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
+                Colour colour)
+{
+    selectFont(cairo, size, weight);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cairo, text.c_str(), &extents);
+    cairo_font_extents_t font{};
+    cairo_font_extents(cairo, &font);
+    double x = box.origin.x;
+    if (align == Align::centre)
+        x += (box.size.width - extents.x_advance) / 2.0;
+    else if (align == Align::right)
+        x += box.size.width - extents.x_advance;
+    const double baseline = box.origin.y + (box.size.height + font.ascent - font.descent) / 2.0;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, box.origin.x, box.origin.y, box.size.width, box.size.height);
+    cairo_clip(cairo);
+    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
+    cairo_move_to(cairo, std::round(x), std::round(baseline));
+    cairo_show_text(cairo, text.c_str());
+    cairo_restore(cairo);
+    return extents.x_advance;
+}
+
+void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour)
+{
+    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
+    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_fill(cairo);
+}
+
+void roundedRectangle(cairo_t* cairo, CGRect rect, double radius)
+{
+    const double x = rect.origin.x, y = rect.origin.y, width = rect.size.width, height = rect.size.height;
+    radius = std::fmin(radius, std::fmin(width, height) / 2.0);
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2.0, 0.0);
+    cairo_arc(cairo, x + width - radius, y + height - radius, radius, 0.0, M_PI / 2.0);
+    cairo_arc(cairo, x + radius, y + height - radius, radius, M_PI / 2.0, M_PI);
+    cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3.0 * M_PI / 2.0);
+    cairo_close_path(cairo);
+}
+
+void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGRect square)
+{
+    if (!thumbnail || thumbnail->empty()) {
+        fillRectangle(cairo, square, placeholderGrey);
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(thumbnail->pixels.data())), CAIRO_FORMAT_ARGB32,
+        thumbnail->width, thumbnail->height, thumbnail->width * 4);
+    // The shorter side fills the square; the longer is cut evenly.
+    const double side = std::min(thumbnail->width, thumbnail->height);
+    const double scale = square.size.width / side;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, square.origin.x, square.origin.y, square.size.width, square.size.height);
+    cairo_clip(cairo);
+    fillRectangle(cairo, square, placeholderGrey);
+    cairo_translate(cairo, square.origin.x, square.origin.y);
+    cairo_scale(cairo, scale, scale);
+    cairo_set_source_surface(cairo, surface, -(thumbnail->width - side) / 2.0, -(thumbnail->height - side) / 2.0);
+    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
+    cairo_surface_destroy(surface);
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Platform-only: what the photo picker's views draw with (cairo).
+
+#include "CoreGraphics/CGGeometry.h"
+#include "Photos/Thumbnail.h"
+
+#include <cairo.h>
+
+#include <string>
+
+namespace picker {
+
+struct Colour {
+    double red, green, blue;
+};
+
+enum class Weight { regular, bold };
+enum class Align { left, centre, right };
+
+// Text on one line, its baseline placed so that the text sits in the middle
+// of the box's height; returns its width.
+double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
+                Colour colour);
+double textWidth(cairo_t* cairo, const std::string& text, double size, Weight weight);
+// The text, or as much of it as fits in the width followed by an ellipsis.
+std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight);
+
+void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour);
+void roundedRectangle(cairo_t* cairo, CGRect rect, double radius);
+
+// The thumbnail's middle square, filling the square; a grey square while
+// there is no thumbnail.
+void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGRect square);
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Platform-only: a view whose content is taller than itself. Dragging scrolls
+// it, and a drag that lets go moving keeps it going, slowing down; the mouse
+// wheel scrolls it too. A touch that lifts where it came down is a tap on
+// the content. Subclasses draw the visible part of the content.
+
+#include "Foundation/NSTimer.h"
+#include "UIKit/UIView.h"
+
+#include <cairo.h>
+
+class PickerScrollView : public UIView {
+public:
+    bool initWithFrame(CGRect frame) override;
+
+    CGFloat contentOffset() const { return offset_; }
+    // Clamped to the content.
+    void setContentOffset(CGFloat offset);
+    void scrollBy(CGFloat points) { setContentOffset(offset_ + points); }
+    // Scrolls as little as needed to show the content from top to bottom.
+    void scrollToShow(CGFloat top, CGFloat bottom);
+    bool isDecelerating() const { return momentum_ != nullptr; }
+    void stopScrolling();
+
+    void touchesBegan(UITouchSet* touches, UIEvent* event) override;
+    void touchesMoved(UITouchSet* touches, UIEvent* event) override;
+    void touchesEnded(UITouchSet* touches, UIEvent* event) override;
+    void touchesCancelled(UITouchSet* touches, UIEvent* event) override;
+    bool scrollWheel(CGPoint location, CGFloat notches) override;
+
+    void drawRect(CGRect rect) override;
+
+protected:
+    ~PickerScrollView() override;
+
+    virtual CGFloat contentHeight() const = 0;
+    // Draws the content between top and top + the view's height, in the
+    // content's coordinates (the context is already moved).
+    virtual void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) = 0;
+    virtual void tapped(CGPoint inContent) = 0;
+
+private:
+    void decelerate();
+
+    CGFloat offset_ = 0;
+    bool tracking_ = false;
+    bool dragging_ = false;
+    CGPoint touchStart_{};
+    CGFloat lastY_ = 0;
+    double lastTime_ = 0;
+    CGFloat velocity_ = 0;   // points a second, content moving up
+    Ref<NSTimer> momentum_;
+    backend::Nanoseconds lastStep_ = 0;
+};

@@ -1,0 +1,137 @@
+// The photo picker as a user drives it from a touch script: tap "Photo",
+// pick a photo or cancel, and see the cube.
+
+#include "PNGImage.h"
+#include "PhotoFiles.h"
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string program = PELORIN_PROGRAM;
+constexpr const char* tapPhotoButton = "0.5 down f 160 440\n0.55 up f 160 440\n";
+
+class ScriptedPicker : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writePhoto(folder.file("Pictures/red.png"), {255, 0, 0}, 1'600'000'000);
+        writePhoto(folder.file("Pictures/Trip/green.png"), {0, 255, 0}, 1'600'000'100);
+        writePhoto(folder.file("Pictures/Trip/blue.png"), {0, 0, 255}, 1'600'000'200);
+        writeFile(folder.file("Pictures/notes.txt"), "not a photo");
+    }
+
+    ProgramRun run(const std::string& script)
+    {
+        writeFile(folder.file("script"), script);
+        return ProgramRun::of(program, {"--headless", "--photos", folder.file("Pictures"), "--script", folder.file("script")},
+                              {"XDG_CACHE_HOME=" + folder.file("cache"), "HOME=" + folder.path()});
+    }
+
+    RGBA middleOf(const std::string& capture)
+    {
+        std::optional<PNGImage> image = PNGImage::read(folder.file(capture));
+        EXPECT_TRUE(image) << capture;
+        return image ? image->at(160, 240) : RGBA{};
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(ScriptedPicker, APickedPhotoInAnAlbumGoesOnTheCube)
+{
+    const ProgramRun result = run(std::string(tapPhotoButton) +
+                                  "1.0 capture " + folder.file("albums.png") + "\n"
+                                  "1.2 pick Trip/green.png\n"
+                                  "1.25 capture " + folder.file("leaving.png") + "\n"
+                                  "2.0 capture " + folder.file("cube.png") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.logMessages,
+              std::vector<std::string>{folder.file("Pictures/notes.txt") +
+                                       ": left out of the photo library: not an image in a format we read (JPEG, "
+                                       "PNG, WebP, HEIF, GIF)"});
+    // The list of albums: the library's own (red) and Trip's newest (blue).
+    std::optional<PNGImage> albums = PNGImage::read(folder.file("albums.png"));
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(albums->at(28, 44 + 28), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(albums->at(28, 44 + 57 + 28), (RGBA{0, 0, 255, 255}));
+    // Leaving, the picker shows the album it was picked in, newest first.
+    std::optional<PNGImage> leaving = PNGImage::read(folder.file("leaving.png"));
+    ASSERT_TRUE(leaving);
+    const int top = 480 - 1;
+    int barTop = 0;
+    while (barTop < top && leaving->at(300, barTop) == (RGBA{0, 0, 0, 255}))
+        ++barTop;
+    ASSERT_GT(barTop, 0);   // slid part of the way down
+    EXPECT_EQ(leaving->at(4 + 37, barTop + 44 + 4 + 37), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(leaving->at(83 + 37, barTop + 44 + 4 + 37), (RGBA{0, 255, 0, 255}));
+    // Gone, and the cube wears green.
+    const RGBA cube = middleOf("cube.png");
+    EXPECT_LT(cube.r, 40);
+    EXPECT_GT(cube.g, 200);
+    EXPECT_LT(cube.b, 40);
+}
+
+TEST_F(ScriptedPicker, TheSameRunCapturesTheSameScreenWithTheCacheEmptyOrFilled)
+{
+    const std::string script = std::string(tapPhotoButton) + "1.0 pick red.png\n1.0 capture " +
+                               folder.file("shot.png") + "\n";
+    ASSERT_EQ(run(script).status, 0);
+    const std::string first = readFile(folder.file("shot.png"));
+    ASSERT_TRUE(std::filesystem::exists(folder.file("cache/thumbnails/normal")));
+    ASSERT_EQ(run(script).status, 0);
+    EXPECT_EQ(readFile(folder.file("shot.png")), first);
+}
+
+TEST_F(ScriptedPicker, ACancelSlidesThePickerAwayAndTheCubeStaysBare)
+{
+    const ProgramRun result = run(std::string(tapPhotoButton) + "1.0 cancel\n2.0 capture " +
+                                  folder.file("cube.png") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(middleOf("cube.png"), (RGBA{255, 255, 255, 255}));
+}
+
+struct PickerRefusal {
+    const char* name;
+    std::string script;
+    int status;
+    std::string line;   // after "pelorin: SCRIPT:"
+};
+
+void PrintTo(const PickerRefusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScriptedPickerRefusal : public ScriptedPicker, public testing::WithParamInterface<PickerRefusal> {};
+
+TEST_P(ScriptedPickerRefusal, EndsTheRunSayingWhichLineAndWhy)
+{
+    const ProgramRun result = run(GetParam().script);
+    EXPECT_EQ(result.status, GetParam().status) << result.errors;
+    std::string line = GetParam().line;
+    const std::size_t folderMark = line.find("LIBRARY");
+    if (folderMark != std::string::npos)
+        line.replace(folderMark, 7, folder.file("Pictures"));
+    EXPECT_NE(result.errors.find("pelorin: " + folder.file("script") + ":" + line + "\n"), std::string::npos)
+        << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptedPickerRefusal,
+    testing::Values(
+        PickerRefusal{"PickWithoutAPicker", "0.5 pick red.png\n", 1, "1: no photo picker is on screen"},
+        PickerRefusal{"CancelWithoutAPicker", "0.1 down f 10 10\n0.2 up f 10 10\n0.5 cancel\n", 1,
+                      "3: no photo picker is on screen"},
+        PickerRefusal{"PickAfterThePickerLeft", std::string(tapPhotoButton) + "1.0 cancel\n1.1 pick red.png\n", 1,
+                      "4: no photo picker is on screen"},
+        PickerRefusal{"PickOfAFileThePickerLeavesOut", std::string(tapPhotoButton) + "1.0 pick notes.txt\n", 1,
+                      "3: LIBRARY/notes.txt is not a photo the picker shows"},
+        PickerRefusal{"PickOfNoFileAtAll", std::string(tapPhotoButton) + "1.0 pick missing.png\n", 2,
+                      "3: no photo 'LIBRARY/missing.png': No such file or directory"}),
+    [](const testing::TestParamInfo<PickerRefusal>& info) { return info.param.name; });
+
+}

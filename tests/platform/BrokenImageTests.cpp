@@ -1,0 +1,245 @@
+// Broken, short, oversized and foreign files: each is refused, or shown as
+// far as it goes, and says so in exactly one log line naming the file.
+
+#include "ImageTestSupport.h"
+#include "LogCapture.h"
+
+#include "Foundation/NSData.h"
+#include "UIKit/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <png.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr std::size_t side = 64;
+
+// Pixels that do not compress, so that half a file holds about half its rows.
+Bytes noise(std::size_t count, unsigned modulo = 256)
+{
+    Bytes bytes(count);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>((state >> 16) % modulo);
+    }
+    return bytes;
+}
+
+Bytes firstPart(Bytes file, double share)
+{
+    file.resize(static_cast<std::size_t>(file.size() * share));
+    return file;
+}
+
+Bytes noisyJPEG(bool progressive)
+{
+    JPEGOptions options;
+    options.progressive = progressive;
+    return encodeJPEG(side, side, noise(side * side * 3), options);
+}
+
+Bytes noisyPNG() { return encodePNG(side, side, noise(side * side * 3), PNGOptions{}); }
+
+Bytes noisyGIF()
+{
+    GIFFrame frame;
+    frame.width = frame.height = int(side);
+    frame.indices = noise(side * side, 4);
+    return encodeGIF(int(side), int(side), {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, {frame});
+}
+
+std::size_t markerAt(const Bytes& jpeg, std::uint8_t marker)
+{
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker)
+            return i;
+    return 0;
+}
+
+// The baseline frame header's height and width.
+Bytes jpegSized(unsigned width, unsigned height)
+{
+    Bytes file = noisyJPEG(false);
+    const std::size_t frame = markerAt(file, 0xC0);
+    file[frame + 5] = std::uint8_t(height >> 8);
+    file[frame + 6] = std::uint8_t(height);
+    file[frame + 7] = std::uint8_t(width >> 8);
+    file[frame + 8] = std::uint8_t(width);
+    return file;
+}
+
+Bytes jpegCutAfterScanHeader()
+{
+    Bytes file = noisyJPEG(false);
+    const std::size_t scan = markerAt(file, 0xDA);
+    file.resize(scan + 2 + ((std::size_t{file[scan + 2]} << 8) | file[scan + 3]));
+    return file;
+}
+
+void putBigEndian(Bytes& file, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = std::uint8_t(value >> (24 - 8 * i));
+}
+
+// The header chunk's sides, with its checksum made right again unless asked not to.
+Bytes pngSized(std::uint32_t width, std::uint32_t height, bool fixChecksum = true)
+{
+    Bytes file = noisyPNG();
+    putBigEndian(file, 16, width);
+    putBigEndian(file, 20, height);
+    if (fixChecksum)
+        putBigEndian(file, 29, static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17)));
+    return file;
+}
+
+Bytes gifScreenSized(unsigned width, unsigned height)
+{
+    Bytes file = noisyGIF();
+    file[6] = std::uint8_t(width);
+    file[7] = std::uint8_t(width >> 8);
+    file[8] = std::uint8_t(height);
+    file[9] = std::uint8_t(height >> 8);
+    return file;
+}
+
+Bytes noisyWebP()
+{
+    Bytes pixels = noise(side * side * 4);
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    return encodeWebP(side, side, pixels, true);
+}
+
+// An animation's extended header holds the canvas: 24 bits a side, less one.
+Bytes webpCanvasSized(std::uint32_t width, std::uint32_t height)
+{
+    // Two frames that differ, or the encoder writes a still image.
+    Bytes file = encodeAnimatedWebP(side, side, noise(side * side * 4), Bytes(side * side * 4, 255));
+    for (int i = 0; i < 3; ++i) {
+        file[24 + i] = std::uint8_t((width - 1) >> (8 * i));
+        file[27 + i] = std::uint8_t((height - 1) >> (8 * i));
+    }
+    return file;
+}
+
+enum class Outcome { whole, topOnly, refused };
+
+struct BrokenCase {
+    const char* name;
+    std::function<Bytes()> file;
+    Outcome outcome;
+    const char* reason;   // in the log line; none for a sound file
+};
+
+const BrokenCase brokenCases[] = {
+    {"a sound JPEG", [] { return noisyJPEG(false); }, Outcome::whole, nullptr},
+    {"empty", [] { return Bytes{}; }, Outcome::refused, "empty"},
+    {"garbage", [] { return Bytes(std::begin("these are words, not a photo"), std::end("these are words, not a photo")); },
+     Outcome::refused, "not an image"},
+    {"JPEG cut in half", [] { return firstPart(noisyJPEG(false), 0.5); }, Outcome::topOnly, "ends early"},
+    {"progressive JPEG cut short", [] { return firstPart(noisyJPEG(true), 0.6); }, Outcome::whole, "ends early"},
+    {"JPEG cut before its first rows", jpegCutAfterScanHeader, Outcome::refused, "before its first rows"},
+    {"JPEG header alone", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, Outcome::refused, "broken JPEG data"},
+    {"JPEG of no width", [] { return jpegSized(0, 64); }, Outcome::refused, "broken JPEG data"},
+    {"JPEG claiming 65000 x 65000", [] { return jpegSized(65000, 65000); }, Outcome::refused, "too large"},
+    {"PNG cut in half", [] { return firstPart(noisyPNG(), 0.5); }, Outcome::topOnly, "ends early"},
+    {"PNG signature alone", [] { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }, Outcome::refused,
+     "broken PNG data"},
+    {"PNG of no width", [] { return pngSized(0, 64); }, Outcome::refused, "broken PNG data"},
+    {"PNG with a damaged header", [] { return pngSized(64, 65, false); }, Outcome::refused, "broken PNG data"},
+    {"PNG claiming 20000 x 20000", [] { return pngSized(20000, 20000); }, Outcome::refused, "too large"},
+    {"GIF cut in half", [] { return firstPart(noisyGIF(), 0.5); }, Outcome::topOnly, "broken GIF data"},
+    {"GIF without a frame", [] { return firstPart(noisyGIF(), 0.02); }, Outcome::refused, "broken GIF data"},
+    {"GIF claiming 65535 x 65535", [] { return gifScreenSized(65535, 65535); }, Outcome::refused, "too large"},
+    {"WebP cut in half", [] { return firstPart(noisyWebP(), 0.5); }, Outcome::topOnly, "ends early"},
+    {"WebP header alone", [] { return firstPart(noisyWebP(), 0.1); }, Outcome::refused, "broken WebP data"},
+    {"WebP claiming 20000 x 20000", [] { return webpCanvasSized(20000, 20000); }, Outcome::refused, "too large"},
+    {"HEIC cut in half",
+     [] { return firstPart(encodeHEIC(side, side, noise(side * side * 3), false), 0.5); }, Outcome::refused,
+     "broken HEIF data"},
+};
+
+std::string temporaryFile(const Bytes& bytes)
+{
+    static int count = 0;
+    const std::string path = testing::TempDir() + "broken-image-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(count++);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+void expectOutcome(UIImage* image, Outcome outcome)
+{
+    if (outcome == Outcome::refused) {
+        EXPECT_FALSE(image);
+        return;
+    }
+    ASSERT_TRUE(image);
+    CGImage* pixels = image->CGImage();
+    EXPECT_EQ(pixelAt(pixels, 0, 0)[3], 255);
+    EXPECT_EQ(pixelAt(pixels, side - 1, side - 1)[3], outcome == Outcome::whole ? 255 : 0);
+}
+
+void expectOneLine(LogCapture& log, const std::string& name, const char* reason)
+{
+    const std::vector<std::string>& lines = log.messages();
+    if (!reason) {
+        EXPECT_TRUE(lines.empty()) << log.text();
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u) << log.text();
+    EXPECT_EQ(lines[0].rfind(name + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(reason), std::string::npos) << lines[0];
+}
+
+TEST(BrokenImages, EachIsRefusedOrShownInPartWithOneLine)
+{
+    for (const BrokenCase& row : brokenCases) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = row.file();
+        {
+            LogCapture log;
+            Ref<UIImage> image = UIImage::imageWithData(NSData::dataWithBytes(file));
+            expectOneLine(log, "image data", row.reason);
+            expectOutcome(image, row.outcome);
+        }
+        const std::string path = temporaryFile(file);
+        {
+            LogCapture log;
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(path);
+            expectOneLine(log, path, row.reason);
+            expectOutcome(image, row.outcome);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST(BrokenImages, AFileThatCannotBeReadIsNamed)
+{
+    const struct {
+        std::string path;
+        const char* reason;
+    } rows[] = {
+        {testing::TempDir() + "no-such-photo.jpg", "No such file or directory"},
+        {testing::TempDir(), "not a regular file"},
+    };
+    for (const auto& row : rows) {
+        LogCapture log;
+        EXPECT_FALSE(UIImage::imageWithContentsOfFile(row.path));
+        expectOneLine(log, row.path, row.reason);
+    }
+}
+
+}

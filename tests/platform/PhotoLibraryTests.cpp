@@ -1,0 +1,126 @@
+// The photo library read from a folder: its albums, their photos in order,
+// and what is left out.
+
+#include "LogCapture.h"
+#include "PhotoFiles.h"
+#include "Photos/PhotoLibrary.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+struct LibraryFile {
+    std::string path;         // in the library's folder; a trailing '/' makes a folder
+    std::string content;      // "photo", or bytes written as they are
+    std::time_t modified = 1'700'000'000;
+};
+
+struct ExpectedAlbum {
+    std::string name;         // "" for the library folder's own name
+    std::vector<std::string> photos;   // paths in the library's folder, in order
+};
+
+struct LibraryCase {
+    const char* name;
+    std::vector<LibraryFile> files;
+    std::vector<ExpectedAlbum> albums;
+    std::vector<std::string> leftOut;   // files named in the log, in any order
+};
+
+void PrintTo(const LibraryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PhotoLibraryReading : public testing::TestWithParam<LibraryCase> {};
+
+TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "Pictures";
+    std::filesystem::create_directories(folder);
+    for (const LibraryFile& file : GetParam().files) {
+        const std::string path = folder + "/" + file.path;
+        if (file.path.back() == '/')
+            std::filesystem::create_directories(path);
+        else if (file.content == "photo")
+            writePhoto(path, {200, 10, 10}, file.modified);
+        else
+            writeTextFile(path, file.content);
+    }
+
+    LogCapture log;
+    const photos::Library library = photos::readLibrary(folder);
+    const std::vector<std::string>& messages = log.messages();
+
+    ASSERT_EQ(library.albums.size(), GetParam().albums.size());
+    for (std::size_t i = 0; i < library.albums.size(); ++i) {
+        const ExpectedAlbum& expected = GetParam().albums[i];
+        const photos::Album& album = library.albums[i];
+        EXPECT_EQ(album.name, expected.name.empty() ? "Pictures" : expected.name);
+        std::vector<std::string> photos;
+        for (const photos::Photo& photo : album.photos)
+            photos.push_back(photo.path.substr(folder.size() + 1));
+        EXPECT_EQ(photos, expected.photos) << "album " << album.name;
+    }
+    ASSERT_EQ(messages.size(), GetParam().leftOut.size()) << log.text();
+    for (const std::string& file : GetParam().leftOut) {
+        const std::string prefix = folder + "/" + file + ": left out of the photo library: ";
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [&](const std::string& m) { return m.rfind(prefix, 0) == 0 && m.size() > prefix.size(); }))
+            << "no line for " << file << " in\n" << log.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, PhotoLibraryReading,
+    testing::Values(
+        LibraryCase{"EmptyFolderIsOneEmptyAlbum", {}, {{"", {}}}, {}},
+        LibraryCase{"NewestFirstAndTiesByName",
+                    {{"b.png", "photo", 100}, {"old.png", "photo", 50}, {"a.png", "photo", 100}, {"new.png", "photo", 200}},
+                    {{"", {"new.png", "a.png", "b.png", "old.png"}}},
+                    {}},
+        LibraryCase{"FoldersInsideAreAlbumsInTheOrderOfTheirNames",
+                    {{"top.png", "photo"}, {"zoo/z.png", "photo"}, {"Beach/b.png", "photo"}, {"attic/", ""}},
+                    {{"", {"top.png"}}, {"attic", {}}, {"Beach", {"Beach/b.png"}}, {"zoo", {"zoo/z.png"}}},
+                    {}},
+        LibraryCase{"OnlyOneLevelOfFolders",
+                    {{"trip/day1/deep.png", "photo"}, {"trip/t.png", "photo"}},
+                    {{"", {}}, {"trip", {"trip/t.png"}}},
+                    {}},
+        LibraryCase{"HiddenFilesAndFoldersAreNotLooked", {{".hidden.png", "photo"}, {".thumbnails/x.png", "photo"}},
+                    {{"", {}}}, {}},
+        LibraryCase{"FilesThatAreNoPhotosAreLeftOutWithALine",
+                    {{"notes.txt", "shopping list"},
+                     {"fake.jpg", "\xFF\xD8\xFF"},
+                     {"broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)},
+                     {"ok.png", "photo"},
+                     {"Album/empty.png", ""}},
+                    {{"", {"ok.png"}}, {"Album", {}}},
+                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png"}}),
+    [](const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
+
+TEST(PhotoLibraryReading, AMissingFolderIsAnEmptyLibraryAndNoError)
+{
+    ScratchFolder scratch;
+    LogCapture log;
+    const photos::Library library = photos::readLibrary(scratch / "nowhere");
+    ASSERT_EQ(library.albums.size(), 1u);
+    EXPECT_EQ(library.albums[0].name, "nowhere");
+    EXPECT_TRUE(library.albums[0].photos.empty());
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(PhotoLibraryPaths, AbsolutePathsHaveNoDotsAndNoTrailingSlash)
+{
+    EXPECT_EQ(photos::absolutePath("/a/./b/../c/"), "/a/c");
+    EXPECT_EQ(photos::absolutePath("/../x"), "/x");
+    EXPECT_EQ(photos::absolutePath("/"), "/");
+    EXPECT_EQ(photos::absolutePath("rel").front(), '/');
+}
+
+}

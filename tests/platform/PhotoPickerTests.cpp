@@ -1,0 +1,224 @@
+// The photo picker's screens as a user works them, through the same touch
+// tracker as the rest, and the thumbnails behind them.
+
+#include "Foundation/NSRunLoop.h"
+#include "HeadlessHost.h"
+#include "PhotoFiles.h"
+#include "Photos/ThumbnailLoader.h"
+#include "ScratchFolder.h"
+#include "UIKit/ImagePicker/PhotoGridView.h"
+#include "UIKit/UIImagePickerController.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITouchTracker.h"
+#include "UIKit/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+class PickerScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = make<UIWindow>(&UIWindow::initWithFrame, UIScreen::mainScreen()->bounds());
+        presenter = make<UIViewController>(&UIViewController::initWithNibName, nullptr, nullptr);
+        window->addSubview(presenter->view());
+        window->makeKeyAndVisible();
+        UIImagePickerController::setLibraryFolder(library.path().string());
+    }
+    void TearDown() override { UIImagePickerController::setLibraryFolder({}); }
+
+    Ref<UIImagePickerController> show()
+    {
+        Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
+        presenter->presentModalViewController(picker, true);
+        host.runFor(0.5);
+        return picker;
+    }
+
+    void tap(CGPoint point)
+    {
+        tracker.touchInput({backend::TouchPhase::began, {{1, point.x, point.y}}});
+        host.runFor(0.05);
+        tracker.touchInput({backend::TouchPhase::ended, {{1, point.x, point.y}}});
+        host.runFor(0.05);
+    }
+
+    HeadlessHost host;
+    ScratchFolder library;
+    Ref<UIWindow> window;
+    Ref<UIViewController> presenter;
+    UITouchTracker tracker;
+};
+
+TEST_F(PickerScreen, ALibraryWithoutFoldersOpensOnItsOneAlbumWithNoWayBack)
+{
+    writePhoto(library / "one.png", {9, 9, 9}, 1'600'000'000);
+    Ref<UIImagePickerController> picker = show();
+    EXPECT_FALSE(picker->showsAlbums());
+    EXPECT_EQ(picker->title(), library.path().filename().string());
+    // Where a back button would be, the bar takes the tap and nothing changes.
+    tap(CGPointMake(30, 22));
+    EXPECT_FALSE(picker->showsAlbums());
+}
+
+TEST_F(PickerScreen, AlbumsOpenFromTheListAndTheBackButtonReturnsToIt)
+{
+    writePhoto(library / "top.png", {9, 9, 9}, 1'600'000'000);
+    writePhoto(library / "Trip/t.png", {9, 9, 9}, 1'600'000'000);
+    Ref<UIImagePickerController> picker = show();
+    EXPECT_TRUE(picker->showsAlbums());
+    EXPECT_EQ(picker->title(), "Photo Albums");
+
+    tap(CGPointMake(160, 44 + 57 + 28));   // the second row
+    EXPECT_FALSE(picker->showsAlbums());
+    EXPECT_EQ(picker->title(), "Trip");
+    tap(CGPointMake(30, 22));   // back
+    EXPECT_TRUE(picker->showsAlbums());
+    EXPECT_EQ(picker->title(), "Photo Albums");
+}
+
+TEST_F(PickerScreen, CancelWithoutADelegateClosesThePickerItself)
+{
+    Ref<UIImagePickerController> picker = show();
+    std::string failure;
+    const std::optional<CGPoint> cancel = picker->pointToCancel(failure);
+    ASSERT_TRUE(cancel) << failure;
+    tap(*cancel);
+    EXPECT_EQ(presenter->modalViewController(), nullptr);
+    EXPECT_EQ(picker->parentViewController(), nullptr);
+    host.runFor(0.5);
+    EXPECT_EQ(picker->view()->superview(), nullptr);
+}
+
+TEST_F(PickerScreen, NoTouchesWhileItSlides)
+{
+    Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
+    presenter->presentModalViewController(picker, true);
+    host.runFor(0.1);
+    ASSERT_TRUE(picker->isSliding());
+    const CGPoint inPicker = CGPointMake(160, picker->view()->frame().origin.y + 200);
+    tracker.touchInput({backend::TouchPhase::began, {{1, inPicker.x, inPicker.y}}});
+    EXPECT_EQ(tracker.touchesInContact(), 1u);   // the presenter's view, under it, takes it
+    tracker.touchInput({backend::TouchPhase::ended, {{1, inPicker.x, inPicker.y}}});
+}
+
+// The grid on its own, with a long album, in a window.
+class GridScrolling : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 100; ++i)
+            album.photos.push_back({"/photo" + std::to_string(i), 0, 0});
+        window = make<UIWindow>(&UIWindow::initWithFrame, UIScreen::mainScreen()->bounds());
+        grid = make<PhotoGridView>(&PhotoGridView::initWithFrame, CGRectMake(0, 44, 320, 436));
+        window->addSubview(grid);
+        window->makeKeyAndVisible();
+        grid->show(&album, nullptr);
+        grid->setTapHandler([this](std::size_t index) { tapped.push_back(index); });
+    }
+
+    void touch(backend::TouchPhase phase, float y, double after)
+    {
+        tracker.touchInput({phase, {{1, 100, y}}});
+        host.runFor(after);
+    }
+
+    HeadlessHost host;
+    photos::Album album;
+    Ref<UIWindow> window;
+    Ref<PhotoGridView> grid;
+    UITouchTracker tracker;
+    std::vector<std::size_t> tapped;
+};
+
+TEST_F(GridScrolling, ATapPicksTheSquareUnderItAndAGapPicksNothing)
+{
+    touch(backend::TouchPhase::began, 44 + 4 + 79 + 10, 0.05);   // second row, second column (x 100)
+    touch(backend::TouchPhase::ended, 44 + 4 + 79 + 10, 0);
+    tracker.touchInput({backend::TouchPhase::began, {{1, 81, 100}}});   // the gap between columns
+    tracker.touchInput({backend::TouchPhase::ended, {{1, 81, 100}}});
+    EXPECT_EQ(tapped, std::vector<std::size_t>{5});
+}
+
+TEST_F(GridScrolling, ADragScrollsAndKeepsGoingAfterTheFingerLiftsThenStops)
+{
+    touch(backend::TouchPhase::began, 400, 0.02);
+    touch(backend::TouchPhase::moved, 350, 0.02);
+    touch(backend::TouchPhase::moved, 300, 0.02);
+    EXPECT_EQ(grid->contentOffset(), 100.0f);
+    touch(backend::TouchPhase::ended, 300, 0.0);
+    EXPECT_TRUE(grid->isDecelerating());
+    host.runFor(5.0);
+    EXPECT_FALSE(grid->isDecelerating());
+    EXPECT_GT(grid->contentOffset(), 200.0f);
+    EXPECT_TRUE(tapped.empty());
+}
+
+TEST_F(GridScrolling, AFingerThatRestsBeforeLiftingLeavesNoMomentumAndTheWheelScrollsBothWays)
+{
+    touch(backend::TouchPhase::began, 400, 0.02);
+    touch(backend::TouchPhase::moved, 300, 0.5);
+    touch(backend::TouchPhase::ended, 300, 0.0);
+    EXPECT_FALSE(grid->isDecelerating());
+    EXPECT_EQ(grid->contentOffset(), 100.0f);
+
+    EXPECT_TRUE(grid->scrollWheel(CGPointMake(10, 10), -2));   // toward the user: further down
+    EXPECT_EQ(grid->contentOffset(), 180.0f);
+    grid->scrollWheel(CGPointMake(10, 10), 100);
+    EXPECT_EQ(grid->contentOffset(), 0.0f);   // never past the top
+    grid->scrollWheel(CGPointMake(10, 10), -1000);
+    EXPECT_EQ(grid->contentOffset(), 4 + 25 * 79 - 436.0f);   // nor past the bottom
+}
+
+// Thumbnails: what is no longer asked for is dropped before it starts, and
+// memory holds only so many.
+TEST(ThumbnailLoading, RequestsNoLongerOnScreenAreDroppedAndOnlySoManyAreKept)
+{
+    HeadlessHost host;
+    ScratchFolder folder;
+    std::vector<photos::Photo> photos;
+    for (int i = 0; i < 4; ++i) {
+        photos.push_back({folder / ("p" + std::to_string(i) + ".png"), 1'600'000'000, 0});
+        writePhoto(photos.back().path, {static_cast<std::uint8_t>(i * 60), 0, 0}, 1'600'000'000);
+    }
+    std::promise<void> release;
+    WorkQueue workers(1);
+    workers.submit([held = release.get_future().share()] { held.wait(); }, 1000);
+    int arrivals = 0;
+    {
+        photos::ThumbnailLoader loader(workers, photos::ThumbnailCache(folder / "cache"), 2);
+        loader.setArrivalHandler([&] { ++arrivals; });
+        loader.beginPass();
+        EXPECT_EQ(loader.thumbnail(photos[0]), nullptr);
+        EXPECT_EQ(loader.thumbnail(photos[1]), nullptr);
+        loader.endPass();
+        loader.beginPass();   // scrolled: only the third is on screen now
+        EXPECT_EQ(loader.thumbnail(photos[2]), nullptr);
+        loader.endPass();
+        EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 3u);
+        release.set_value();
+        host.runFor(0);
+        EXPECT_EQ(arrivals, 3);
+        EXPECT_EQ(loader.kept(), 1u);
+        EXPECT_EQ(loader.pending(), 0u);
+        EXPECT_NE(loader.thumbnail(photos[2]), nullptr);
+
+        for (const photos::Photo& photo : photos) {
+            loader.beginPass();
+            loader.thumbnail(photo);
+            loader.endPass();
+            host.runFor(0);
+        }
+        EXPECT_EQ(loader.kept(), 2u);
+        EXPECT_NE(loader.thumbnail(photos[3]), nullptr);
+        EXPECT_EQ(loader.thumbnail(photos[0]), nullptr);   // the least recently shown went
+        loader.endPass();
+    }
+    // A loader that goes with requests outstanding leaves the run loop waiting for nothing.
+    EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+}
+
+}

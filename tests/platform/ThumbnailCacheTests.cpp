@@ -1,0 +1,166 @@
+// The desktop's shared thumbnail cache: names, what a thumbnail records, and
+// when one counts.
+
+#include "Foundation/NSData.h"
+#include "PhotoFiles.h"
+#include "Photos/ThumbnailCache.h"
+#include "Photos/ThumbnailLoader.h"
+#include "ScratchFolder.h"
+#include "ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+struct URICase {
+    std::string path;
+    std::string uri;
+};
+
+TEST(ThumbnailNames, URIsEscapeWhatAPathMayNotHoldAndNamesAreTheirMD5)
+{
+    const URICase cases[] = {
+        {"/home/jens/photos/me.png", "file:///home/jens/photos/me.png"},
+        {"/a b/c%d#e?f.jpg", "file:///a%20b/c%25d%23e%3Ff.jpg"},
+        {"/keep/-_.!~*'()$&+,;=:@x", "file:///keep/-_.!~*'()$&+,%3B=:@x"},
+        {"/Fotos/Gr\xC3\xBC\xC3\x9F" "e.png", "file:///Fotos/Gr%C3%BC%C3%9Fe.png"},
+    };
+    for (const URICase& c : cases)
+        EXPECT_EQ(photos::fileURI(c.path), c.uri) << c.path;
+    // The standard's own example.
+    EXPECT_EQ(photos::thumbnailFileName("file:///home/jens/photos/me.png"), "c6ee772d9e49320e97ec29a7eb5b1697.png");
+}
+
+TEST(ThumbnailNames, TheCacheIsUnderXDGCacheHomeWhenItIsAbsoluteAndUnderHomeOtherwise)
+{
+    ScopedEnvironment environment;
+    environment.set("HOME", "/home/someone");
+    environment.set("XDG_CACHE_HOME", "/var/cache/me");
+    EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/var/cache/me/thumbnails/normal");
+    environment.set("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/home/someone/.cache/thumbnails/normal");
+    environment.set("XDG_CACHE_HOME", std::nullopt);
+    EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/home/someone/.cache/thumbnails/normal");
+}
+
+std::string textOf(const std::vector<photos::PNGText>& texts, const std::string& key)
+{
+    for (const photos::PNGText& text : texts)
+        if (text.key == key)
+            return text.value;
+    return "(none)";
+}
+
+class ThumbnailCaching : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writePhoto(photo.path, {250, 20, 30}, 1'600'000'000, 300, 200);
+        photo.modified = 1'600'000'000;
+    }
+
+    photos::Thumbnail make()
+    {
+        std::string failure;
+        photos::Thumbnail thumbnail = photos::makeThumbnail(photo, cache, failure);
+        EXPECT_FALSE(thumbnail.empty()) << failure;
+        return thumbnail;
+    }
+
+    ScratchFolder scratch;
+    photos::Photo photo{scratch / "Pictures/red photo.png", 0, 0};
+    photos::ThumbnailCache cache{scratch / "cache/thumbnails/normal"};
+};
+
+TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWriteIt)
+{
+    const photos::Thumbnail thumbnail = make();
+    EXPECT_EQ(thumbnail.width, 128);
+    EXPECT_EQ(thumbnail.height, 85);
+    EXPECT_EQ(thumbnail.pixels[0], 0xFFFA141Eu);   // opaque 250, 20, 30
+
+    const std::string written = cache.pathFor(photo);
+    EXPECT_EQ(std::filesystem::path(written).filename(), photos::thumbnailFileName(photos::fileURI(photo.path)));
+    struct stat status{};
+    ASSERT_EQ(stat(written.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    for (const std::string& folder : {scratch / "cache", scratch / "cache/thumbnails", cache.folder()}) {
+        ASSERT_EQ(stat(folder.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
+    }
+    const std::string bytes = readTextFile(written);
+    const auto texts = photos::pngTextChunks(bytes);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(textOf(*texts, "Thumb::URI"), photos::fileURI(photo.path));
+    EXPECT_EQ(textOf(*texts, "Thumb::MTime"), "1600000000");
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
+}
+
+TEST_F(ThumbnailCaching, AValidThumbnailIsReadInsteadOfTheDecoding)
+{
+    make();
+    // The photo itself changes, but not its time: the cache still answers.
+    writePhoto(photo.path, {0, 0, 255}, photo.modified, 300, 200);
+    const photos::Thumbnail cached = cache.read(photo);
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(cached.pixels[0], 0xFFFA141Eu);
+}
+
+TEST_F(ThumbnailCaching, AThumbnailOfAnotherTimeOrAnotherFileOrBrokenDoesNotCount)
+{
+    make();
+    photos::Photo touched = photo;
+    touched.modified += 1;
+    EXPECT_TRUE(cache.read(touched).empty());
+
+    // Another photo's thumbnail under this photo's name.
+    photos::Photo other = photo;
+    other.path = scratch / "Pictures/other.png";
+    std::filesystem::copy_file(cache.pathFor(photo), cache.pathFor(other));
+    EXPECT_TRUE(cache.read(other).empty());
+
+    const std::string bytes = readTextFile(cache.pathFor(photo));
+    writeTextFile(cache.pathFor(photo), bytes.substr(0, bytes.size() - 20));
+    EXPECT_TRUE(cache.read(photo).empty());
+
+    // Rewritten once the photo is newer than its thumbnail.
+    setModified(photo.path, photo.modified + 60);
+    touched.modified = photo.modified + 60;
+    std::string failure;
+    EXPECT_FALSE(photos::makeThumbnail(touched, cache, failure).empty()) << failure;
+    EXPECT_FALSE(cache.read(touched).empty());
+}
+
+TEST(ThumbnailCacheFailures, AFolderThatCannotBeMadeKeepsNothingButTheThumbnailStillComes)
+{
+    ScratchFolder scratch;
+    writeTextFile(scratch / "blocked", "a file where the cache's folder would go");
+    photos::Photo photo{scratch / "p.png", 1'600'000'000, 0};
+    writePhoto(photo.path, {1, 2, 3}, photo.modified);
+    const photos::ThumbnailCache cache(scratch / "blocked/thumbnails/normal");
+    std::string failure;
+    EXPECT_FALSE(photos::makeThumbnail(photo, cache, failure).empty());
+    EXPECT_FALSE(cache.write(photo, photos::Thumbnail{1, 1, {0xFF000000u}}, failure));
+    EXPECT_NE(failure.find("blocked"), std::string::npos) << failure;
+}
+
+TEST(PNGTextChunks, OnlyWholePNGFilesAnswer)
+{
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const std::string text = std::string("\0\0\0\x09tEXtKey\0value", 17) + "CRC!";
+    EXPECT_FALSE(photos::pngTextChunks("not a png"));
+    EXPECT_FALSE(photos::pngTextChunks(signature));                        // no end
+    EXPECT_FALSE(photos::pngTextChunks(signature + std::string("\xFF\xFF\xFF\xFFtEXt", 8)));   // past the end
+    const auto texts = photos::pngTextChunks(signature + text + end);
+    ASSERT_TRUE(texts);
+    ASSERT_EQ(texts->size(), 1u);
+    EXPECT_EQ((*texts)[0].key, "Key");
+    EXPECT_EQ((*texts)[0].value, "value");
+}
+
+}
