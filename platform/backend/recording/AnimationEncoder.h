@@ -19,9 +19,11 @@ using Milliseconds = std::uint64_t;
 class AnimationEncoder {
 public:
     virtual ~AnimationEncoder() = default;
-    // The frame on screen from `start` on. Starts increase strictly; a frame
-    // that shows the same as the one before it lengthens that one. All frames
-    // have the size of the first. False once anything has failed.
+    // The frame on screen from `start` on. Starts never go back; the format
+    // encoders take them strictly increasing (keepFramesUntilTheyChange below
+    // makes them so). A frame that shows the same as the one before it
+    // lengthens that one. All frames have the size of the first. False once
+    // anything has failed.
     virtual bool addFrame(const ScreenImage& frame, Milliseconds start) = 0;
     // The last frame goes off at `end`: the image is written and put in place.
     virtual bool finish(Milliseconds end) = 0;

@@ -2,7 +2,6 @@
 
 #include "backend/Report.h"
 
-
 namespace backend {
 
 namespace {
