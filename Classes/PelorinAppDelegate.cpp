@@ -8,8 +8,8 @@ extern "C" const char PelorinAppDelegateModule[] = "standard";
 
 const IBClass& PelorinAppDelegate::interfaceBuilder =
     IBClass::define<PelorinAppDelegate>("PelorinAppDelegate", "NSObject")
-        .outlet("window", &PelorinAppDelegate::setWindow)
-        .outlet("viewController", &PelorinAppDelegate::setViewController);
+        .requiredOutlet("window", &PelorinAppDelegate::setWindow)
+        .requiredOutlet("viewController", &PelorinAppDelegate::setViewController);
 
 void PelorinAppDelegate::applicationDidFinishLaunching(UIApplication* application)
 {

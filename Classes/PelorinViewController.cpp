@@ -8,7 +8,7 @@
 
 const IBClass& PelorinViewController::interfaceBuilder =
     IBClass::define<PelorinViewController>("PelorinViewController", "UIViewController")
-        .outlet("eglView", &PelorinViewController::eglView)
+        .requiredOutlet("eglView", &PelorinViewController::eglView)
         .outlet("button", &PelorinViewController::button)
         .action("showImagePicker", &PelorinViewController::showImagePicker);
 

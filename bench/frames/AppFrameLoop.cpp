@@ -64,8 +64,16 @@ void AppFrameLoop::frame()
     view_->updateView();
 }
 
-void AppFrameLoop::frameWithDisplayPass()
+void AppFrameLoop::headlessFrame()
 {
+    backend_.setWantsEveryScreen(false);
+    frame();
+    run_.displayPass();
+}
+
+void AppFrameLoop::shownFrame()
+{
+    backend_.setWantsEveryScreen(true);
     frame();
     run_.displayPass();
 }

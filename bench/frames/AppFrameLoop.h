@@ -22,9 +22,12 @@ public:
     // What the view's update timer does: EGLView::updateView, which draws and
     // presents the renderbuffer into the layer.
     void frame();
-    // The same, then the run loop's display pass: layout, drawing, and the
-    // composition of the layer tree handed to the backend.
-    void frameWithDisplayPass();
+    // The same, then the run loop's display pass as a headless run makes it:
+    // layout only, since nothing looks at the screen.
+    void headlessFrame();
+    // The same, with the display pass as a window gets it: layout, drawing,
+    // and the composition of the layer tree handed to the backend.
+    void shownFrame();
 
     const CGImage& presented() const { return *view_->layer()->contents(); }
     EGLView& view() { return *view_; }

@@ -26,7 +26,7 @@ struct Contender {
     std::string name;
     std::function<void()> prepare;   // before its frames, untimed
     std::function<void()> frame;
-    bool heldToGoal = false;   // the goal is for the view's own frame; the rest is shown beside it
+    bool heldToGoal = false;   // the goal is for whole frames; the view's own is shown beside them
     std::vector<double> roundSecondsPerFrame{};
     std::vector<double> frameSeconds{};
     double totalSeconds = 0;
@@ -123,13 +123,14 @@ int main(int argc, char* argv[])
         // EGL does not count initialisations: the application's last context
         // terminates the display it shares with the bare loop, so the bare
         // loop is made first and goes last.
-        bench::BareFrameLoop bare(width, height);
+        bench::BareFrameLoop bare(width, height, EGLView::vertices, EGLView::elements);
         bench::AppFrameLoop app;
 
         std::vector<Contender> contenders;
         contenders.push_back({"bare OpenGL ES frame", [&] { bare.makeCurrent(); }, [&] { bare.frame(); }});
-        contenders.push_back({"EGLView::updateView", [] {}, [&] { app.frame(); }, true});
-        contenders.push_back({"updateView + display pass", [] {}, [&] { app.frameWithDisplayPass(); }});
+        contenders.push_back({"EGLView::updateView", [] {}, [&] { app.frame(); }});
+        contenders.push_back({"headless: + display pass", [] {}, [&] { app.headlessFrame(); }, true});
+        contenders.push_back({"shown: + compose, present", [] {}, [&] { app.shownFrame(); }, true});
         for (Contender& contender : contenders)
             contender.frameSeconds.reserve(static_cast<std::size_t>(rounds * seconds * 20000));
 

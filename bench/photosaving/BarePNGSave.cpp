@@ -21,7 +21,7 @@ void flush(png_structp) {}
 
 }
 
-std::size_t barePNGSave(const std::uint8_t* bgrx, std::size_t width, std::size_t height, std::size_t bytesPerRow,
+std::size_t barePNGSave(const std::uint8_t* rgbx, std::size_t width, std::size_t height, std::size_t bytesPerRow,
                         const PNGSettings& settings, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
@@ -41,10 +41,9 @@ std::size_t barePNGSave(const std::uint8_t* bgrx, std::size_t width, std::size_t
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
-    png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (std::size_t y = 0; y < height; ++y)
-        png_write_row(png, bgrx + y * bytesPerRow);
+        png_write_row(png, rgbx + y * bytesPerRow);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
 
@@ -56,6 +55,12 @@ std::size_t barePNGSave(const std::uint8_t* bgrx, std::size_t width, std::size_t
         ::close(fd);
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
         throw std::runtime_error("cannot write " + path);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1) + ".";
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
     return bytes.size();
 }
 

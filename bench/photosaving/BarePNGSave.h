@@ -1,6 +1,7 @@
 #pragma once
-// The baseline: libpng alone encodes a BGRX photo and the bytes are written
-// durably (a temporary file, fsync, rename), with nothing of ours around.
+// The baseline: libpng alone encodes an RGBX photo and the bytes are written
+// durably (a temporary file, fsync, rename, fsync of the folder), with
+// nothing of ours around.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ struct PNGSettings {
 };
 
 // The size of the file written; throws std::runtime_error on failure.
-std::size_t barePNGSave(const std::uint8_t* bgrx, std::size_t width, std::size_t height, std::size_t bytesPerRow,
+std::size_t barePNGSave(const std::uint8_t* rgbx, std::size_t width, std::size_t height, std::size_t bytesPerRow,
                         const PNGSettings& settings, const std::string& path);
 
 }

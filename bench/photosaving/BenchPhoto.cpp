@@ -1,7 +1,5 @@
 #include "BenchPhoto.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -10,7 +8,7 @@
 namespace bench {
 namespace {
 
-constexpr CGBitmapInfo photoLayout = kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little;
+constexpr CGBitmapInfo photoLayout = kCGImageAlphaNoneSkipLast;
 
 Ref<UIImage> imageOf(std::size_t width, std::size_t height, CGPixelBuffer pixels)
 {
@@ -23,19 +21,14 @@ Ref<UIImage> imageOf(std::size_t width, std::size_t height, CGPixelBuffer pixels
 
 }
 
-Ref<UIImage> photoFromPNG(const std::string& path)
+Ref<UIImage> photoFromFile(const std::string& path)
 {
-    png_image file{};
-    file.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&file, path.c_str()))
-        throw std::runtime_error(path + ": " + file.message);
-    file.format = PNG_FORMAT_BGRA;
-    CGPixelBuffer pixels = CGPixelBuffer::allocate(PNG_IMAGE_SIZE(file));
-    if (pixels.empty() || !png_image_finish_read(&file, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&file);
-        throw std::runtime_error(path + ": " + file.message);
-    }
-    return imageOf(file.width, file.height, std::move(pixels));
+    Ref<UIImage> photo = UIImage::imageWithContentsOfFile(path);
+    if (!photo)
+        throw std::runtime_error(path + ": not a photo the platform reads");
+    if (CGImageGetBitmapInfo(photo->CGImage()) != photoLayout)
+        throw std::runtime_error(path + ": not an opaque photo");
+    return photo;
 }
 
 Ref<UIImage> madePhoto(std::size_t width, std::size_t height)
@@ -48,7 +41,7 @@ Ref<UIImage> madePhoto(std::size_t width, std::size_t height)
             const float u = float(x) / float(width), v = float(y) / float(height);
             const float light = 0.5f + 0.35f * std::sin(6.0f * u + 2.0f * v) * std::cos(4.0f * v - u);
             std::uint8_t* at = pixels.data() + (y * width + x) * 4;
-            const float channel[3] = {light * 90.0f + 40.0f * v, light * 160.0f + 30.0f, light * 220.0f + 20.0f * u};
+            const float channel[3] = {light * 220.0f + 20.0f * u, light * 160.0f + 30.0f, light * 90.0f + 40.0f * v};
             for (int c = 0; c < 3; ++c)
                 at[c] = static_cast<std::uint8_t>(std::clamp(channel[c] + grain(random), 0.0f, 255.0f));
             at[3] = 255;

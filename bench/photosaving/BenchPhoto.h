@@ -1,6 +1,6 @@
 #pragma once
 // The photo a benchmark saves, as the platform hands a decoded photo over:
-// 32-bit little-endian pixels, blue first, the fourth byte unused (BGRX).
+// opaque 32-bit pixels, red, green, blue and an unused byte (RGBX).
 
 #include "UIKit/UIImage.h"
 
@@ -8,8 +8,9 @@
 
 namespace bench {
 
-// The pixels of a PNG file; throws std::runtime_error when it cannot be read.
-Ref<UIImage> photoFromPNG(const std::string& path);
+// A photo file decoded by the platform, upright; throws std::runtime_error
+// when it cannot be read or is not an opaque RGBX image.
+Ref<UIImage> photoFromFile(const std::string& path);
 
 // Made in memory: smooth light and shade with a grain of noise, as a photo
 // has, so that it compresses about as a photo does.

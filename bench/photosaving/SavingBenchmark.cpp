@@ -11,6 +11,7 @@
 
 #include "PelorinAppDelegate.h"
 #include "PelorinViewController.h"
+#include "Foundation/NSData.h"
 #include "UIKit/PNGEncoder.h"
 
 #include <cstdio>
@@ -46,12 +47,13 @@ int main(int argc, char* argv[])
         const std::string photoPath = options.text("photo", "");
         Ref<UIImage> photo = photoPath.empty() ? bench::madePhoto(options.integer("width", 4000),
                                                                    options.integer("height", 3000))
-                                               : bench::photoFromPNG(photoPath);
+                                               : bench::photoFromFile(photoPath);
         CGImage* pixels = photo->CGImage();
 
         // A home of the benchmark's own: the delegate saves in its Documents.
+        // Absolute: a relative HOME is no home, and the platform would save in the user's own.
         const std::filesystem::path folder =
-            std::filesystem::path(options.text("folder", std::filesystem::temp_directory_path().string())) /
+            std::filesystem::absolute(options.text("folder", std::filesystem::temp_directory_path().string())) /
             ("pelorin-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "home");
         setenv("HOME", (folder / "home").c_str(), 1);
@@ -74,7 +76,7 @@ int main(int argc, char* argv[])
         if (contentsOf(saved) != contentsOf(bare))
             throw std::runtime_error("the delegate's file and the bare one differ: not the same encoding");
 
-        std::vector<double> pickSeconds, bareSeconds, ratios;
+        std::vector<double> pickSeconds, bareSeconds, ratios, encodeSeconds;
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine evenly.
             double pickTime = 0, bareTime = 0;
@@ -88,6 +90,9 @@ int main(int argc, char* argv[])
                     bareTime = stopwatch.elapsedSeconds();
                 }
             }
+            bench::Stopwatch encodeTime;
+            Ref<NSData> encoded = UIImagePNGRepresentation(photo);
+            encodeSeconds.push_back(encodeTime.elapsedSeconds());
             pickSeconds.push_back(pickTime);
             bareSeconds.push_back(bareTime);
             ratios.push_back(pickTime / bareTime);
@@ -107,6 +112,8 @@ int main(int argc, char* argv[])
                     bench::describe(bench::summarize(pickSeconds), 1e3, "ms").c_str());
         std::printf("  %-28s %s\n", "bare libpng, same settings",
                     bench::describe(bench::summarize(bareSeconds), 1e3, "ms").c_str());
+        std::printf("  %-28s %s\n", "of which PNG encoding",
+                    bench::describe(bench::summarize(encodeSeconds), 1e3, "ms").c_str());
         std::printf("  ratio of medians: %.3fx (goal: at most %.2fx) %s; within rounds: %s\n", timeRatio, timeGoal,
                     verdict(timeRatio <= timeGoal), bench::describe(bench::summarize(ratios), 1, "x").c_str());
         std::printf("  file: %zu bytes; libpng's defaults: %zu bytes in %.0f ms; ratio %.3fx (goal: at most %.2fx) %s\n",

@@ -3,6 +3,7 @@
 #include "backend/Backend.h"
 
 #include <algorithm>
+#include <chrono>
 
 NSRunLoop* NSRunLoop::mainRunLoop()
 {
@@ -108,8 +109,10 @@ void NSRunLoop::wait(std::optional<backend::Nanoseconds> until)
     }
     if (backend::Backend* host = backend::current())
         host->waitForEvents(until);
-    else if (until)
-        backend::clock().sleepUntil(*until);
+    else if (backend::clock().isVirtual() || awaitedWork_ == 0)
+        backend::clock().sleepUntil(until.value_or(backend::clock().now()));
+    else
+        waitForHandedBlocks(until);
 }
 
 void NSRunLoop::invalidateAll()
@@ -144,7 +147,7 @@ void NSRunLoop::endAwaitedWork()
 // in; only a real clock goes on while workers work.
 bool NSRunLoop::holdsClock() const
 {
-    return awaitedWork_ > 0 && (backend::clock().isVirtual() || !backend::current());
+    return awaitedWork_ > 0 && backend::clock().isVirtual();
 }
 
 bool NSRunLoop::hasHandedBlocks()
@@ -153,10 +156,18 @@ bool NSRunLoop::hasHandedBlocks()
     return !handed_.empty();
 }
 
-void NSRunLoop::waitForHandedBlocks()
+void NSRunLoop::waitForHandedBlocks(std::optional<backend::Nanoseconds> until)
 {
     std::unique_lock lock(handedMutex_);
-    handedArrived_.wait(lock, [this] { return !handed_.empty(); });
+    const auto arrived = [this] { return !handed_.empty(); };
+    if (!until) {
+        handedArrived_.wait(lock, arrived);
+        return;
+    }
+    // The monotonic clock is the steady clock's.
+    const backend::Nanoseconds now = backend::clock().now();
+    const auto left = std::chrono::nanoseconds(*until > now ? *until - now : 0);
+    handedArrived_.wait_for(lock, left, arrived);
 }
 
 bool NSRunLoop::performHandedBlocks()

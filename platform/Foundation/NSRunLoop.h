@@ -60,7 +60,8 @@ private:
     void wait(std::optional<backend::Nanoseconds> until);
     bool hasHandedBlocks();
     bool holdsClock() const;
-    void waitForHandedBlocks();
+    // Until a block is handed over, or the clock reaches `until`.
+    void waitForHandedBlocks(std::optional<backend::Nanoseconds> until = std::nullopt);
 
     std::vector<Ref<NSTimer>> timers_;
     std::vector<Ref<NSTimer>> dueTimers_;   // reused from pass to pass

@@ -172,13 +172,12 @@ bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::strin
     Canvas& canvas = decoded.canvas;
     if (!canvas.allocate(frame.canvasWidth, frame.canvasHeight, request.maxPixels, true, failure))
         return false;
-    canvas.opaque = false;
-
     const GifImageDesc& image = gif->Image;
     const ColorMapObject* colours = image.ColorMap ? image.ColorMap : gif->SColorMap;
     std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
     const std::vector<int> order = rowOrder(image.Height, image.Interlace);
     std::size_t rowsRead = 0;
+    bool everyPixelSet = std::size_t(image.Width) == canvas.width() && std::size_t(image.Height) == canvas.height();
     for (int y : order) {
         if (DGifGetLine(gif, line.data(), image.Width) != GIF_OK)
             break;
@@ -191,6 +190,8 @@ bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::strin
                 out[1] = colour.Green;
                 out[2] = colour.Blue;
                 out[3] = 255;
+            } else {
+                everyPixelSet = false;
             }
             out += 4;
         }
@@ -201,6 +202,7 @@ bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::strin
     }
     if (rowsRead < order.size())
         decoded.warning = failureOf(gif->Error) + "; the rest is left transparent";
+    canvas.opaque = everyPixelSet && rowsRead == order.size();
     return true;
 }
 

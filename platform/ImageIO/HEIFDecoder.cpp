@@ -4,8 +4,10 @@
 #include "ImageIO/Decoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libheif/heif.h>
 
@@ -13,7 +15,7 @@ namespace imageio {
 
 namespace {
 
-// libheif's own bound on each side; the pixel count is checked against the source's limit.
+// libheif's own bound on each side, at most.
 constexpr int maxSide = 1 << 16;
 
 using Context = std::unique_ptr<heif_context, void (*)(heif_context*)>;
@@ -26,14 +28,38 @@ std::string failureOf(const heif_error& error)
     return std::string("broken HEIF data (") + (error.message ? error.message : "unknown error") + ")";
 }
 
+std::uint64_t squareRoot(std::uint64_t value)
+{
+    std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    while (root * root > value)
+        --root;
+    while ((root + 1) * (root + 1) <= value)
+        ++root;
+    return root;
+}
+
+// libheif registers its decoders once per process; sources on several
+// threads must not race to do it.
+void startLibheif()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { heif_init(nullptr); });
+}
+
 bool openPrimary(Input input, const Request& request, Context& context, Handle& handle, std::string& failure)
 {
+    startLibheif();
     context.reset(heif_context_alloc());
     if (!context) {
         failure = "libheif could not start";
         return false;
     }
-    heif_context_set_maximum_image_size_limit(context.get(), maxSide);
+    // libheif bounds each side, of every item and of the canvas a grid of
+    // tiles is pasted on, whatever the sizes the file states: with both
+    // sides at most the square root of the limit, no picture it makes
+    // passes the limit.
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<std::uint64_t>(maxSide, squareRoot(request.maxPixels))));
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), input.bytes, input.size, nullptr);
     if (error.code != heif_error_Ok) {
         failure = failureOf(error);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace imageio {
 
@@ -36,6 +37,9 @@ struct JPEGSession {
     std::jmp_buf jump{};
     bool created = false;
     bool ranDry = false;
+    // The entropy decoder needed bits the file does not hold (it broke off,
+    // or a marker cut a scan short): what follows is filled with zeros.
+    bool scanCutShort = false;
     char message[JMSG_LENGTH_MAX] = {};
     char warning[JMSG_LENGTH_MAX] = {};
     const JOCTET* exif = nullptr;
@@ -71,6 +75,8 @@ void noteMessage(j_common_ptr info, int level)
         return;   // trace messages
     JPEGSession* session = sessionOf(info);
     ++info->err->num_warnings;
+    if (info->err->msg_code == JWRN_HIT_MARKER)
+        session->scanCutShort = true;
     if (session->warning[0] == '\0')
         info->err->format_message(info, session->warning);
 }
@@ -200,9 +206,10 @@ int readAverages(jpeg_decompress_struct* info)
     }
 }
 
-// Rows are read until the file breaks off: then only the rows finished
-// before the break count (a progressive file is whole by then: libjpeg
-// reads all its scans before the first row).
+// Rows are read until a scan breaks off: then only the rows finished before
+// the break count (a progressive file is whole by then: libjpeg reads all
+// its scans before the first row). A file that ends where its last scan
+// does, short of only its end marker, is whole.
 bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
 {
     if (setjmp(session->jump))
@@ -221,7 +228,7 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
         jpeg_read_scanlines(info, rows, count);
-        if (session->ranDry && !multiScan) {
+        if (session->scanCutShort && !multiScan) {
             session->goodRows = first;
             return true;
         }
@@ -322,20 +329,20 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
     if (session->goodRows == 0) {
-        failure = complete ? "the JPEG data ends before its first rows" : failureOf(*session);
+        failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
         return false;
     }
     if (info.out_color_space == JCS_CMYK)
         convertCMYK(canvas, session->goodRows, info.saw_Adobe_marker);
     canvas.clearFrom(session->goodRows);
 
+    const char* rest = session->goodRows < canvas.height() ? "; the rest is left transparent" : "";
     if (!complete)
-        decoded.warning = failureOf(*session) + "; the rest is left transparent";
+        decoded.warning = failureOf(*session) + rest;
     else if (session->ranDry)
-        decoded.warning = session->goodRows < canvas.height() ? "the JPEG data ends early; the rest is left transparent"
-                                                              : "the JPEG data ends early";
+        decoded.warning = std::string("the JPEG data ends early") + rest;
     else if (session->warning[0] != '\0')
-        decoded.warning = std::string("damaged JPEG data (") + session->warning + ")";
+        decoded.warning = std::string("damaged JPEG data (") + session->warning + ")" + rest;
     decoded.orientation = exif.orientation;
     return true;
 }

@@ -128,8 +128,10 @@ bool setUpRGBA(PNGSession* session)
     return true;
 }
 
-// An interlaced image's later passes write into the rows the earlier ones
-// began; only the pixels a pass holds are written.
+// Rows are read as libpng's "display" rows: each pass of an interlaced
+// image fills the whole image with its pixels spread over the blocks that
+// later passes refine, so a file that breaks off after the first pass still
+// shows all of the picture, coarser.
 bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
 {
     if (setjmp(session->jump))
@@ -137,7 +139,7 @@ bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow
     for (int pass = 0; pass < session->passes; ++pass) {
         session->passesBegun = pass + 1;
         for (png_uint_32 y = 0; y < session->height; ++y) {
-            png_read_row(session->png, pixels + std::size_t{y} * bytesPerRow, nullptr);
+            png_read_row(session->png, nullptr, pixels + std::size_t{y} * bytesPerRow);
             session->rowsDone = std::size_t{y} + 1;
         }
     }
@@ -195,10 +197,12 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
             failure = std::string("broken PNG data (") + session->message + ")";
             return false;
         }
-        decoded.warning = std::string("broken PNG data (") + session->message + "); the rest is left transparent";
-        if (interlaced)
-            canvas.opaque = false;   // the pixels no pass reached stay transparent
-        else
+        const bool covered = interlaced && session->passesBegun > 1;
+        decoded.warning = std::string("broken PNG data (") + session->message + ")" +
+                          (covered ? "" : "; the rest is left transparent");
+        if (interlaced && !covered)
+            canvas.opaque = false;   // rows the first pass did not reach stay transparent
+        else if (!interlaced)
             canvas.clearFrom(session->rowsDone);
     }
     if (!canvas.opaque)

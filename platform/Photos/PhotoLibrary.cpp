@@ -2,9 +2,12 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 #include <dirent.h>
 #include <memory>
@@ -55,29 +58,64 @@ bool nameBefore(const std::string& a, const std::string& b)
     return less || (!more && a < b);
 }
 
-bool isPhoto(const std::string& path)
+// Why the file is no photo, or nothing when it is one.
+std::string whyNoPhoto(const std::string& path)
 {
     std::string failure;
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
     imageio::Properties properties;
-    if (!source) {
-        failure = "cannot be read";
-    } else if (source->properties(properties, failure)) {
-        return true;
-    }
-    NSLog("%s: left out of the photo library: %s", path.c_str(), failure.c_str());
-    return false;
+    if (!source)
+        return "cannot be read";
+    if (source->properties(properties, failure))
+        return {};
+    return failure.empty() ? std::string("not a photo") : failure;
 }
 
-Album albumOf(const std::string& name, const std::string& folder, const std::vector<Entry>& entries)
+// Reads the headers on threads of their own: a large folder is mostly
+// waiting for the disk.
+std::vector<std::string> whyNoPhotos(const std::vector<const Entry*>& files)
+{
+    std::vector<std::string> reasons(files.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++)
+            reasons[i] = whyNoPhoto(files[i]->path);
+    };
+    const std::size_t helpers = std::min<std::size_t>(WorkQueue::defaultThreadCount(), files.size() / 64);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return reasons;
+}
+
+std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
+{
+    std::vector<Photo> photos;
+    const std::vector<std::string> reasons = whyNoPhotos(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Entry& entry = *files[i];
+        if (!reasons[i].empty()) {
+            NSLog("%s: left out of the photo library: %s", entry.path.c_str(), reasons[i].c_str());
+            continue;
+        }
+        photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
+                               static_cast<std::int64_t>(entry.status.st_mtim.tv_nsec)});
+    }
+    return photos;
+}
+
+Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries)
 {
     Album album{name, folder, {}};
-    for (const Entry& entry : entries) {
-        if (!S_ISREG(entry.status.st_mode) || !isPhoto(entry.path))
-            continue;
-        album.photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
-                                     static_cast<std::int64_t>(entry.status.st_mtim.tv_nsec)});
-    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameBefore(a.name, b.name); });
+    std::vector<const Entry*> files;
+    for (const Entry& entry : entries)
+        if (S_ISREG(entry.status.st_mode))
+            files.push_back(&entry);
+    album.photos = photosOf(files);
     std::sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
         if (a.modified != b.modified)
             return a.modified > b.modified;
@@ -134,11 +172,32 @@ std::string libraryFolder(const std::string& given)
     return absolutePath(folders->objectAtIndex(0)->UTF8String());
 }
 
-Library readLibrary(const std::string& folder)
+// The dropped photos that are files and photos, the latest first, each once.
+std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped)
+{
+    std::vector<Entry> entries;
+    for (auto path = dropped.rbegin(); path != dropped.rend(); ++path) {
+        Entry entry{*path, absolutePath(*path), {}};
+        const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.path == entry.path; });
+        if (!seen && stat(entry.path.c_str(), &entry.status) == 0 && S_ISREG(entry.status.st_mode))
+            entries.push_back(std::move(entry));
+    }
+    std::vector<const Entry*> files;
+    for (const Entry& entry : entries)
+        files.push_back(&entry);
+    return photosOf(files);
+}
+
+Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped)
 {
     Library library{folder, {}};
     const std::vector<Entry> entries = folder.empty() ? std::vector<Entry>{} : entriesOf(folder);
     library.albums.push_back(albumOf(baseName(folder), folder, entries));
+    std::vector<Photo> first = droppedPhotos(dropped);
+    for (Photo& photo : library.albums.front().photos)
+        if (std::none_of(first.begin(), first.end(), [&](const Photo& p) { return p.path == photo.path; }))
+            first.push_back(std::move(photo));
+    library.albums.front().photos = std::move(first);
     std::vector<const Entry*> folders;
     for (const Entry& entry : entries)
         if (S_ISDIR(entry.status.st_mode))

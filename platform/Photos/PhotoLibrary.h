@@ -33,8 +33,10 @@ struct Library {
 };
 
 // Reads the folder once: lists its files and reads each one's header.
-// Call off the main thread: a large library takes a while.
-Library readLibrary(const std::string& folder);
+// Photos dropped in from elsewhere (absolute paths, latest last) lead the
+// first album, the latest first. Call off the main thread: a large library
+// takes a while.
+Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped = {});
 
 // The folder the library lives in: the given one, or the user's pictures folder.
 std::string libraryFolder(const std::string& given);

@@ -1,12 +1,14 @@
 #pragma once
 // Composes a layer tree into one screen image: each layer's pixels at its place,
-// its sublayers over it, in order, on opaque black.
+// its sublayers over it, in order, on opaque black. What lies under an opaque
+// layer that fills the screen is left out.
 
 #include "CoreGraphics/CGContext.h"
 #include "QuartzCore/CALayer.h"
 #include "backend/Backend.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ public:
 
 private:
     struct Source;
+    // Counts the layers with contents in the order they are composed, and
+    // finds the last one that is opaque and fills the screen.
+    void findCover(const CALayer* layer, double x, double y, std::size_t& index, std::optional<std::size_t>& cover);
     void composite(const CALayer* layer, double x, double y);
     Source* sourceOf(CGImage* contents, bool opaque);
 
@@ -33,4 +38,6 @@ private:
     Ref<CGContext> destination_;
     // pixman's view of each layer's contents, kept while a layer shows them.
     std::vector<std::unique_ptr<Source>> sources_;
+    std::size_t composing_ = 0;      // the index of the next layer with contents
+    std::size_t firstComposed_ = 0;  // those before it are covered
 };

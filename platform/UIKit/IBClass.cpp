@@ -1,5 +1,6 @@
 #include "UIKit/IBClass.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,9 +36,12 @@ const IBClass* IBClass::superclass() const
 
 const IBClass::Initialiser* IBClass::findInitialiser(const std::string& name) const
 {
-    for (const IBClass* c = this; c; c = c->superclass())
-        if (auto found = c->initialisers_.find(name); found != c->initialisers_.end())
-            return &found->second;
+    for (const IBClass* c = this; c; c = c->superclass()) {
+        if (c->initialisers_.empty())
+            continue;
+        auto found = c->initialisers_.find(name);
+        return found == c->initialisers_.end() ? nullptr : &found->second;
+    }
     return nullptr;
 }
 
@@ -55,4 +59,14 @@ const SEL* IBClass::findAction(const std::string& name) const
         if (auto found = c->actions_.find(name); found != c->actions_.end())
             return &found->second;
     return nullptr;
+}
+
+std::vector<std::string> IBClass::requiredOutlets() const
+{
+    std::vector<std::string> names;
+    for (const IBClass* c = this; c; c = c->superclass())
+        for (const auto& [name, outlet] : c->outlets_)
+            if (outlet.required && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    return names;
 }

@@ -8,7 +8,10 @@
 //           .outlet("cubeView", &Controller::cubeView)
 //           .action("spin", &Controller::spin);
 //
-// Outlets, actions and initialisers are looked up along the superclasses.
+// Outlets and actions are looked up along the superclasses. Initialisers come
+// from the nearest class that names any, so that a view is never built
+// through the bare init of NSObject. An outlet the class cannot do without is
+// a requiredOutlet: a description that leaves it unconnected is refused.
 
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/Class.h"
@@ -19,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class NSBundle;
 
@@ -26,17 +30,39 @@ class IBClass {
 public:
     // Builds an object through one initialiser, with what the coder holds.
     using Initialiser = std::function<bool(NSObject* object, NSCoder* coder)>;
-    // Fills an outlet; false when the value is not of the outlet's class.
-    using Outlet = std::function<bool(NSObject* owner, NSObject* value)>;
+    struct Outlet {
+        // Fills the outlet; false when the value is not of the outlet's class.
+        std::function<bool(NSObject* owner, NSObject* value)> fill;
+        // Whether every object of a class may fill it.
+        std::function<bool(const IBClass& valueClass)> accepts;
+        bool required = false;
+    };
 
     template <class T>
     static IBClass& define(const std::string& name, const std::string& superclass = {})
     {
         IBClass& entry = registerClass(name, superclass, classOf<T>());
         entry.isA_ = [](const NSObject* object) { return dynamic_cast<const T*>(object) != nullptr; };
+        entry.throwInstancePointer_ = [] { throw static_cast<T*>(nullptr); };
         return entry;
     }
     static const IBClass* named(const std::string& name);
+
+    // Whether every instance of this class is a T: T is the class itself, one
+    // of its bases, or a protocol it adopts. Asked before any object exists,
+    // so the answer comes from the language's own matching of a thrown
+    // pointer against a handler for a pointer to a base.
+    template <class T>
+    bool instancesAre() const
+    {
+        try {
+            throwInstancePointer_();
+        } catch (T*) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
 
     template <class Base>
     IBClass& initialiser(const std::string& name, bool (Base::*init)())
@@ -72,26 +98,30 @@ public:
     template <class Owner, class Value>
     IBClass& outlet(const std::string& name, Ref<Value> Owner::*field)
     {
-        outlets_[name] = [field](NSObject* owner, NSObject* value) {
-            auto* typed = dynamic_cast<Value*>(value);
-            if (value && !typed)
-                return false;
-            cast<Owner>(owner)->*field = Ref<Value>(typed);
-            return true;
-        };
-        return *this;
+        return addOutlet<Value>(name, [field](NSObject* owner, Value* value) {
+            cast<Owner>(owner)->*field = Ref<Value>(value);
+        });
     }
     // An outlet filled through a setter.
     template <class Owner, class Value>
     IBClass& outlet(const std::string& name, void (Owner::*setter)(Value*))
     {
-        outlets_[name] = [setter](NSObject* owner, NSObject* value) {
-            auto* typed = dynamic_cast<Value*>(value);
-            if (value && !typed)
-                return false;
-            (cast<Owner>(owner)->*setter)(typed);
-            return true;
-        };
+        return addOutlet<Value>(name, [setter](NSObject* owner, Value* value) {
+            (cast<Owner>(owner)->*setter)(value);
+        });
+    }
+    template <class Owner, class Value>
+    IBClass& requiredOutlet(const std::string& name, Ref<Value> Owner::*field)
+    {
+        outlet(name, field);
+        outlets_[name].required = true;
+        return *this;
+    }
+    template <class Owner, class Value>
+    IBClass& requiredOutlet(const std::string& name, void (Owner::*setter)(Value*))
+    {
+        outlet(name, setter);
+        outlets_[name].required = true;
         return *this;
     }
 
@@ -110,10 +140,28 @@ public:
     const Initialiser* findInitialiser(const std::string& name) const;
     const Outlet* findOutlet(const std::string& name) const;
     const SEL* findAction(const std::string& name) const;
+    // The names of the required outlets, this class's and its superclasses'.
+    std::vector<std::string> requiredOutlets() const;
 
 private:
     IBClass(std::string name, std::string superclass, Class objectClass);
     static IBClass& registerClass(const std::string& name, const std::string& superclass, Class objectClass);
+
+    template <class Value, class Store>
+    IBClass& addOutlet(const std::string& name, Store store)
+    {
+        Outlet& entry = outlets_[name];
+        entry.fill = [store](NSObject* owner, NSObject* value) {
+            auto* typed = dynamic_cast<Value*>(value);
+            if (value && !typed)
+                return false;
+            store(owner, typed);
+            return true;
+        };
+        entry.accepts = [](const IBClass& valueClass) { return valueClass.instancesAre<Value>(); };
+        entry.required = false;
+        return *this;
+    }
 
     template <class T>
     static T* cast(NSObject* object)
@@ -125,6 +173,7 @@ private:
     std::string superclass_;
     Class class_;
     std::function<bool(const NSObject*)> isA_;
+    void (*throwInstancePointer_)() = nullptr;
     std::map<std::string, Initialiser> initialisers_;
     std::map<std::string, Outlet> outlets_;
     std::map<std::string, SEL> actions_;

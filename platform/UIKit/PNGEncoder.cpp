@@ -121,19 +121,38 @@ void markRowsAsTheyAre(PixelFormat& format)
     format.rowsAsTheyAre = inOrder && !format.premultiplied && format.sourceBytes == format.pngBytes;
 }
 
-void convertRow(const std::uint8_t* source, std::uint8_t* target, std::size_t width, const PixelFormat& format)
+// One row into PNG's sample order, with the layout's choices made at compile
+// time: the loop over a photo's twelve million pixels is then a few moves each.
+template <std::size_t colours, bool withAlpha, bool premultiplied>
+void convertRowAs(const std::uint8_t* source, std::uint8_t* target, std::size_t width, const PixelFormat& format)
 {
-    const std::size_t colours = format.colorType == PNG_COLOR_TYPE_GRAY || format.colorType == PNG_COLOR_TYPE_GRAY_ALPHA
-                                    ? 1
-                                    : 3;
-    for (std::size_t x = 0; x < width; ++x, source += format.sourceBytes, target += format.pngBytes) {
-        const std::uint8_t alpha = format.alpha >= 0 ? source[format.alpha] : opaque;
-        for (std::size_t c = 0; c < colours; ++c)
-            target[c] = format.premultiplied ? unpremultiplied(source[format.colour[c]], alpha)
-                                             : source[format.colour[c]];
-        if (format.alpha >= 0)
+    const std::size_t step = format.sourceBytes;
+    const int c0 = format.colour[0], c1 = format.colour[1], c2 = format.colour[2], a = format.alpha;
+    for (std::size_t x = 0; x < width; ++x, source += step, target += colours + withAlpha) {
+        const std::uint8_t alpha = withAlpha ? source[a] : opaque;
+        auto component = [&](int at) {
+            return premultiplied ? unpremultiplied(source[at], alpha) : source[at];
+        };
+        target[0] = component(c0);
+        if constexpr (colours == 3) {
+            target[1] = component(c1);
+            target[2] = component(c2);
+        }
+        if constexpr (withAlpha)
             target[colours] = alpha;
     }
+}
+
+using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const PixelFormat&);
+
+RowConversion rowConversionFor(const PixelFormat& format)
+{
+    const bool grey = format.colorType == PNG_COLOR_TYPE_GRAY || format.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (format.alpha < 0)
+        return grey ? convertRowAs<1, false, false> : convertRowAs<3, false, false>;
+    if (format.premultiplied)
+        return grey ? convertRowAs<1, true, true> : convertRowAs<3, true, true>;
+    return grey ? convertRowAs<1, true, false> : convertRowAs<3, true, false>;
 }
 
 // The palette for the file: the colour space's table, made long enough for
@@ -205,6 +224,7 @@ bool writePNG(const CGImage& image, const PixelFormat& format, const std::vector
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_write_info(png, info);
+    const RowConversion convertRow = rowConversionFor(format);
     for (std::size_t y = 0; y < layout.height; ++y) {
         const std::uint8_t* row = image.row(y);
         if (!format.rowsAsTheyAre) {

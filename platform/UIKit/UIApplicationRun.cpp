@@ -210,3 +210,8 @@ bool UIApplicationRun::awaitingWork() const
 {
     return NSRunLoop::mainRunLoop()->awaitedWork() > 0;
 }
+
+void UIApplicationRun::filesDropped(const std::vector<std::string>& paths)
+{
+    UIImagePickerController::addDroppedPhotos(paths);
+}

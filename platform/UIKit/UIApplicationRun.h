@@ -54,6 +54,8 @@ public:
     // on screen; a tap it cannot make ends the run as a failure.
     void pickerTapRequested(const std::string& photo, const std::string& where) override;
     bool awaitingWork() const override;
+    // Dropped photos join the photo library for the rest of the run.
+    void filesDropped(const std::vector<std::string>& paths) override;
 
 private:
     // Lays out and draws, and composes and presents if asked to.

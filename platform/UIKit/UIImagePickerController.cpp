@@ -25,6 +25,12 @@ std::string& configuredLibraryFolder()
     return folder;
 }
 
+std::vector<std::string>& droppedPhotos()
+{
+    static std::vector<std::string> dropped;
+    return dropped;
+}
+
 }
 
 void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController* picker)
@@ -46,6 +52,7 @@ struct UIImagePickerController::Screen {
     std::size_t awaited = 0;   // the library being read, a photo being opened
     std::optional<photos::ThumbnailLoader> loader;
     std::optional<photos::Library> library;
+    std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
     std::optional<std::size_t> album;   // the album shown, or none for the list
     std::optional<std::string> picking;   // the photo being opened
@@ -57,6 +64,12 @@ struct UIImagePickerController::Screen {
 void UIImagePickerController::setLibraryFolder(const std::string& folder)
 {
     configuredLibraryFolder() = folder;
+    droppedPhotos().clear();
+}
+
+void UIImagePickerController::addDroppedPhotos(const std::vector<std::string>& paths)
+{
+    droppedPhotos().insert(droppedPhotos().end(), paths.begin(), paths.end());
 }
 
 std::string UIImagePickerController::libraryFolder()
@@ -133,12 +146,14 @@ void UIImagePickerController::loadView()
 void UIImagePickerController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    if (!screen_ || screen_->library || screen_->readingLibrary)
+    if (!screen_ || screen_->readingLibrary || (screen_->library && screen_->droppedRead == droppedPhotos().size()))
         return;
-    // Read once, off the main thread; the screen waits for it.
+    // Read once, and again only when photos were dropped in; off the main
+    // thread, and the screen waits for it.
     screen_->readingLibrary = true;
-    submitAwaited([folder = libraryFolder()] {
-        auto library = std::make_shared<photos::Library>(photos::readLibrary(folder));
+    screen_->droppedRead = droppedPhotos().size();
+    submitAwaited([folder = libraryFolder(), dropped = droppedPhotos()] {
+        auto library = std::make_shared<photos::Library>(photos::readLibrary(folder, dropped));
         return [library](UIImagePickerController* picker) {
             picker->screen_->library = std::move(*library);
             picker->libraryArrived();

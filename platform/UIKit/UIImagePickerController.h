@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class NSDictionary;
 class UIImage;
@@ -58,6 +59,10 @@ public:
     // for the user's pictures folder.
     static void setLibraryFolder(const std::string& folder);
     static std::string libraryFolder();
+    // Platform: photos the user dropped onto the window join the library for
+    // the rest of the run, first in its first album; a picker on screen shows
+    // them at its next showing.
+    static void addDroppedPhotos(const std::vector<std::string>& paths);
 
     // Platform, for scripted use and tests: where on the screen to tap to pick
     // the photo at that path (opening its album first, and scrolling it into

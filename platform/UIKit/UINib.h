@@ -11,6 +11,9 @@
 // "application" names the application object. A view lists its "subviews" by id.
 // Attributes an object may carry: frame ([x, y, width, height]), hidden,
 // userInteractionEnabled, multipleTouchEnabled, title, nibName.
+//
+// The whole description is read and checked before any object is built (see
+// IBDescription.h), so a description that is refused builds nothing.
 
 #include "Foundation/NSObject.h"
 

@@ -74,7 +74,12 @@ void UIView::setFrame(CGRect frame)
 
 void UIView::addSubview(UIView* view)
 {
-    if (!view || view == this)
+    // A view inside itself would have no top: adding this view or one that
+    // holds it does nothing.
+    for (const UIView* above = this; above; above = above->superview_)
+        if (above == view)
+            return;
+    if (!view)
         return;
     Ref<UIView> keep(view);
     view->removeFromSuperview();

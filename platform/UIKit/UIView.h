@@ -28,6 +28,8 @@ public:
 
     UIView* superview() const { return superview_; }
     const std::vector<Ref<UIView>>& subviews() const { return subviews_; }
+    // Moves the view here, in front of the others. Nothing happens to none,
+    // to this view itself or to a view that holds this one.
     void addSubview(UIView* view);
     void removeFromSuperview();
     UIWindow* window() const;

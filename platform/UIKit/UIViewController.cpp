@@ -91,7 +91,11 @@ void UIViewController::slide(bool in, bool animated)
     const CGPoint onScreen = CGPointMake(0, 0);
     const CGPoint below = CGPointMake(0, screen.size.height);
     UIView* shown = view();
-    shown->setUserInteractionEnabled(false);
+    // While a screen slides, the window takes no touches at all, as a phone
+    // ignores them during a transition.
+    Ref<UIWindow> window(shown->window());
+    if (window)
+        window->setUserInteractionEnabled(false);
     if (in)
         viewWillAppear(animated);
     else
@@ -99,9 +103,10 @@ void UIViewController::slide(bool in, bool animated)
     // The slide keeps the controller until it has run its course.
     Ref<UIViewController> keep(this);
     slide_->start(shown, in ? below : onScreen, in ? onScreen : below, animated ? UIViewSlide::modalDuration : 0.0,
-                  [this, keep, in, animated] {
+                  [this, keep, window, in, animated] {
+                      if (window)
+                          window->setUserInteractionEnabled(true);
                       if (in) {
-                          view()->setUserInteractionEnabled(true);
                           viewDidAppear(animated);
                       } else {
                           view()->removeFromSuperview();

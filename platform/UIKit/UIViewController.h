@@ -29,8 +29,8 @@ public:
     // Modal screens: the presented controller's view slides up over the
     // window that shows this controller's view, and this controller keeps
     // it until it is dismissed. Sent to the presented controller, a
-    // dismissal goes to the one that presented it. Neither takes touches
-    // while it slides.
+    // dismissal goes to the one that presented it. While a screen slides,
+    // the window takes no touches.
     virtual void presentModalViewController(UIViewController* controller, bool animated);
     virtual void dismissModalViewControllerAnimated(bool animated);
     UIViewController* modalViewController() const { return modal_; }

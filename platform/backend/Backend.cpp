@@ -1,11 +1,14 @@
 #include "backend/Backend.h"
 
+#include <atomic>
+
 namespace backend {
 
 namespace {
-Backend*& installedBackend()
+// Read by worker threads too, to wake the run loop.
+std::atomic<Backend*>& installedBackend()
 {
-    static Backend* installed = nullptr;
+    static std::atomic<Backend*> installed = nullptr;
     return installed;
 }
 }

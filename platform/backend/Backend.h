@@ -69,6 +69,8 @@ public:
     // A script taps in the photo picker: the photo at that path, or, for no
     // path, Cancel. `where` ("FILE:LINE") names the line for what goes wrong.
     virtual void pickerTapRequested(const std::string& /*photo*/, const std::string& /*where*/) {}
+    // Files the user dropped onto the window, in the order dropped.
+    virtual void filesDropped(const std::vector<std::string>& /*paths*/) {}
     // True while the platform waits for work it started (a photo being
     // opened, say): a headless run delivers nothing more until it is in.
     virtual bool awaitingWork() const { return false; }

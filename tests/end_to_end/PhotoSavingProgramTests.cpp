@@ -1,6 +1,10 @@
 // The photo-saving program as a user runs it, headless.
 
+#include "PNGDecoding.h"
 #include "ProgramRun.h"
+#include "TestPhoto.h"
+
+#include "Foundation/NSData.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +30,49 @@ TEST(PhotoSavingProgram, ReadsTheDescriptionInItsOwnResourceFolderFirst)
     EXPECT_NE(run.errors.find("pelorin-photosaving: " + own + ": "), std::string::npos) << run.errors;
 }
 
-TEST(PhotoSavingProgram, ItsButtonOpensThePickerThroughTheDelegate)
-{
+// A library of one photo, a home without Documents, and a script that taps
+// "Save Photo" (110, 423, 100 x 37), then picks or cancels.
+class PhotoSavingRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.file("home"));
+        std::filesystem::create_directories(folder.file("photos"));
+        Ref<NSData> file = UIImagePNGRepresentation(photo.image);
+        writeFile(folder.file("photos/photo.png"),
+                  std::string(reinterpret_cast<const char*>(file->bytes()), file->length()));
+    }
+
+    ProgramRun play(const std::string& inThePicker, const std::string& capture)
+    {
+        const std::string script = folder.file("script.txt");
+        writeFile(script, "0.5 down f 160 440\n0.55 up f 160 440\n1.0 " + inThePicker + "\n2.0 capture " + capture +
+                              "\n2.1 quit\n");
+        return ProgramRun::of(photoSaving, {"--headless", "--script", script, "--photos", folder.file("photos")},
+                              {"HOME=" + folder.file("home"), "XDG_CONFIG_HOME", "XDG_CACHE_HOME=" + folder.file("cache")});
+    }
+    std::string savedImage() const { return folder.file("home/Documents/SavedImage"); }
+
     TemporaryFolder folder;
-    const std::string script = folder.file("script.txt");
-    // A tap on "Save Photo" (110, 423, 100 x 37).
-    writeFile(script, "0.5 down f 160 440\n0.6 up f 160 440\n1.0 quit\n");
-    const ProgramRun run = ProgramRun::of(photoSaving, {"--headless", "--script", script},
-                                          {"HOME=" + folder.path(), "XDG_CONFIG_HOME"});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_TRUE(run.logMessages.empty()) << run.errors;
+    const TestPhoto photo = TestPhoto::make(48, 36, 3);
+};
+
+TEST_F(PhotoSavingRun, APhotoPickedInTheLibraryIsSavedAndTheCubeStaysBare)
+{
+    const ProgramRun cancelled = play("cancel", folder.file("cancelled.png"));
+    ASSERT_EQ(cancelled.status, 0) << cancelled.errors;
+    EXPECT_FALSE(std::filesystem::exists(savedImage()));
+
+    const ProgramRun picked = play("pick photo.png", folder.file("picked.png"));
+    ASSERT_EQ(picked.status, 0) << picked.errors;
+    EXPECT_TRUE(picked.logMessages.empty()) << picked.errors;
+    EXPECT_EQ(filesIn(folder.file("home/Documents")), std::vector<std::string>{"SavedImage"});
+    const std::string saved = readFile(savedImage());
+    std::optional<DecodedPNG> decoded = decodePNG(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels, photo.pixels);
+    // The picker has gone, and the cube shows what it showed after a cancel.
+    EXPECT_EQ(readFile(folder.file("picked.png")), readFile(folder.file("cancelled.png")));
 }
 
 }

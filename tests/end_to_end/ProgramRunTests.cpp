@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--headless", "--run-for", "0.1", "--capture", "/nonexistent/out.png"},
                 {},
                 1,
-                "pelorin: cannot write /nonexistent/out.png: error while writing to output stream"}),
+                "pelorin: cannot write /nonexistent/out.png: No such file or directory"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(ProgramRun, AnUnknownOptionGetsTheUsageOnStandardError)

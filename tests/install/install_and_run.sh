@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary DESTDIR, under a prefix of its own: the
-# program, its window module and interface description in one folder, a link
-# in bin, a menu entry that desktop-file-validate accepts and the icons; the
+# programs, the window module and the interface descriptions in one folder,
+# links in bin, a menu entry that desktop-file-validate accepts and the icons; the
 # installed program runs headless from there, on what was installed.
 # usage: install_and_run.sh BUILD_DIR
 set -euo pipefail
@@ -53,6 +53,13 @@ cd "$staging"
 "$program" --headless --run-for 0.2 --capture "$staging/frame.png" 2>"$staging/stderr" ||
     fail "the installed program failed: $(cat "$staging/stderr")"
 [ "$(od -An -c -j1 -N3 "$staging/frame.png" | tr -d ' ')" = "PNG" ] || fail "the installed program captured no PNG"
+
+# The photo-saving build beside it, on its own description.
+saving=$root/bin/pelorin-photosaving
+[ -x "$saving" ] || fail "no program at bin/pelorin-photosaving"
+[ "$(dirname "$(readlink -f "$saving")")" = "$bundle" ] || fail "bin/pelorin-photosaving leads elsewhere than bin/pelorin"
+"$saving" --headless --run-for 0.1 2>"$staging/stderr" ||
+    fail "the installed photo-saving program failed: $(cat "$staging/stderr")"
 
 # What it reads is what was installed, not the build's copy.
 rm "$bundle/MainWindow.json"

@@ -129,6 +129,19 @@ Bytes webpCanvasSized(std::uint32_t width, std::uint32_t height)
     return file;
 }
 
+// A file the image source's fuzz target found, kept in its corpus.
+Bytes fromCorpus(const char* name)
+{
+    Bytes bytes;
+    if (std::FILE* file = std::fopen((std::string(IMAGE_SOURCE_CORPUS "/") + name).c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 enum class Outcome { whole, topOnly, refused };
 
 struct BrokenCase {
@@ -144,12 +157,37 @@ const BrokenCase brokenCases[] = {
     {"garbage", [] { return Bytes(std::begin("these are words, not a photo"), std::end("these are words, not a photo")); },
      Outcome::refused, "not an image"},
     {"JPEG cut in half", [] { return firstPart(noisyJPEG(false), 0.5); }, Outcome::topOnly, "ends early"},
+    {"JPEG without its end marker",
+     [] {
+         Bytes file = noisyJPEG(false);
+         file.resize(file.size() - 2);
+         return file;
+     },
+     Outcome::whole, "ends early"},
+    {"JPEG with an end marker amid its scan",
+     [] {
+         Bytes file = noisyJPEG(false);
+         std::size_t middle = file.size() / 2;
+         while (file[middle - 1] == 0xFF)
+             ++middle;
+         file[middle] = 0xFF;
+         file[middle + 1] = 0xD9;
+         return file;
+     },
+     Outcome::topOnly, "damaged JPEG data"},
     {"progressive JPEG cut short", [] { return firstPart(noisyJPEG(true), 0.6); }, Outcome::whole, "ends early"},
     {"JPEG cut before its first rows", jpegCutAfterScanHeader, Outcome::refused, "before its first rows"},
     {"JPEG header alone", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, Outcome::refused, "broken JPEG data"},
     {"JPEG of no width", [] { return jpegSized(0, 64); }, Outcome::refused, "broken JPEG data"},
     {"JPEG claiming 65000 x 65000", [] { return jpegSized(65000, 65000); }, Outcome::refused, "too large"},
     {"PNG cut in half", [] { return firstPart(noisyPNG(), 0.5); }, Outcome::topOnly, "ends early"},
+    {"interlaced PNG cut in its last pass",
+     [] {
+         PNGOptions options;
+         options.interlaced = true;
+         return firstPart(encodePNG(side, side, noise(side * side * 3), options), 0.7);
+     },
+     Outcome::whole, "ends early"},
     {"PNG signature alone", [] { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }, Outcome::refused,
      "broken PNG data"},
     {"PNG of no width", [] { return pngSized(0, 64); }, Outcome::refused, "broken PNG data"},
@@ -164,6 +202,9 @@ const BrokenCase brokenCases[] = {
     {"HEIC cut in half",
      [] { return firstPart(encodeHEIC(side, side, noise(side * side * 3), false), 0.5); }, Outcome::refused,
      "broken HEIF data"},
+    // Its grid of tiles claims 14441 x 27759 pixels, its image 16 x 8: libheif refuses the grid before making it.
+    {"HEIC whose grid is larger than its image", [] { return fromCorpus("heic-grid-larger-than-its-image.heic"); },
+     Outcome::refused, "broken HEIF data"},
 };
 
 std::string temporaryFile(const Bytes& bytes)

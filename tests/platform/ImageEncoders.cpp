@@ -303,7 +303,7 @@ heif_error appendHEIF(heif_context*, const void* data, size_t size, void* userda
 
 }
 
-Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha)
+Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation)
 {
     Bytes file;
     if (!heif_have_encoder_for_format(heif_compression_HEVC))
@@ -323,7 +323,10 @@ Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, boo
     const std::size_t rowBytes = width * (alpha ? 4 : 3);
     for (std::size_t y = 0; y < height; ++y)
         std::memcpy(plane + y * stride, pixels.data() + y * rowBytes, rowBytes);
-    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = static_cast<heif_orientation>(orientation);
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    heif_encoding_options_free(options);
     heif_writer writer{1, appendHEIF};
     heif_context_write(context, &writer, &file);
     heif_image_release(image);

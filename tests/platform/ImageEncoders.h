@@ -58,6 +58,7 @@ struct GIFFrame {
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
                 const std::vector<GIFFrame>& frames);
 
-// HEIC with x265; `rgba` with alpha, or 3 bytes a pixel without. Empty when
-// libheif has no HEVC encoder here.
-Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha);
+// HEIC with x265; `rgba` with alpha, or 3 bytes a pixel without; turned for
+// display by `orientation` (as EXIF counts), which libheif writes as its own
+// rotation and mirroring. Empty when libheif has no HEVC encoder here.
+Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation = 1);

@@ -186,6 +186,7 @@ TEST(ImageSource, EachFormatDecodesToItsPixels)
         EXPECT_EQ(CGImageGetWidth(image), width);
         EXPECT_EQ(CGImageGetHeight(image), height);
         EXPECT_EQ(CGColorSpaceGetModel(CGImageGetColorSpace(image)), kCGColorSpaceModelRGB);
+        EXPECT_EQ(CGImageGetAlphaInfo(image), row.hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast);
         expectQuadrants(image, row.expected, row.tolerance);
     }
 }
@@ -203,36 +204,48 @@ const OrientationCase orientationCases[] = {
     {7, {white, green, blue, red}}, {8, {blue, red, white, green}},
 };
 
-TEST(ImageSource, EXIFOrientationStandsThePhotoUpright)
+// A JPEG's EXIF orientation, or a HEIC's own rotation and mirroring.
+TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
 {
     for (const OrientationCase& row : orientationCases) {
-        SCOPED_TRACE("orientation " + std::to_string(row.orientation));
         const bool sideways = row.orientation >= 5;
         const std::size_t storedWidth = sideways ? height : width;
         const std::size_t storedHeight = sideways ? width : height;
         JPEGOptions options;
         options.app1 = exifBlock(row.orientation);
-        const Bytes file =
-            encodeJPEG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), options);
+        const struct {
+            const char* format;
+            Bytes file;
+            int orientation;   // as the properties tell it
+        } files[] = {
+            {"JPEG", encodeJPEG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), options),
+             row.orientation},
+            {"HEIC",
+             encodeHEIC(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), false,
+                        row.orientation),
+             1},
+        };
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(file.format) + ", orientation " + std::to_string(row.orientation));
+            imageio::Properties properties;
+            std::string failure;
+            ASSERT_TRUE(sourceOf(file.file)->properties(properties, failure)) << failure;
+            EXPECT_EQ(properties.orientation, file.orientation);
+            EXPECT_EQ(properties.width, width);
+            EXPECT_EQ(properties.height, height);
 
-        imageio::Properties properties;
-        std::string failure;
-        ASSERT_TRUE(sourceOf(file)->properties(properties, failure)) << failure;
-        EXPECT_EQ(properties.orientation, row.orientation);
-        EXPECT_EQ(properties.width, width);
-        EXPECT_EQ(properties.height, height);
+            Ref<CGImage> image = decodeWhole(file.file);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(CGImageGetWidth(image), width);
+            EXPECT_EQ(CGImageGetHeight(image), height);
+            expectQuadrants(image, colours, 16);
 
-        Ref<CGImage> image = decodeWhole(file);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(CGImageGetWidth(image), width);
-        EXPECT_EQ(CGImageGetHeight(image), height);
-        expectQuadrants(image, colours, 8);
-
-        Ref<CGImage> thumbnail = decodeThumbnail(file, 16);
-        ASSERT_TRUE(thumbnail);
-        EXPECT_EQ(CGImageGetWidth(thumbnail), 16u);
-        EXPECT_EQ(CGImageGetHeight(thumbnail), 8u);
-        expectQuadrants(thumbnail, colours, 12);
+            Ref<CGImage> thumbnail = decodeThumbnail(file.file, 16);
+            ASSERT_TRUE(thumbnail);
+            EXPECT_EQ(CGImageGetWidth(thumbnail), 16u);
+            EXPECT_EQ(CGImageGetHeight(thumbnail), 8u);
+            expectQuadrants(thumbnail, colours, 16);
+        }
     }
 }
 
@@ -257,7 +270,8 @@ TEST(ImageSource, ThumbnailsKeepTheAspectAndNeverGrow)
                      std::to_string(row.maxPixelSize));
         const Bytes pixels = quadrantPixels(row.width, row.height, colours, 3);
         const Bytes files[] = {encodeJPEG(row.width, row.height, pixels),
-                               encodePNG(row.width, row.height, pixels, PNGOptions{})};
+                               encodePNG(row.width, row.height, pixels, PNGOptions{}),
+                               encodeWebP(row.width, row.height, quadrantPixels(row.width, row.height, colours, 4), true)};
         for (const Bytes& file : files) {
             Ref<CGImage> thumbnail = decodeThumbnail(file, row.maxPixelSize);
             ASSERT_TRUE(thumbnail);

@@ -124,3 +124,30 @@ TEST(PhotoLibraryPaths, AbsolutePathsHaveNoDotsAndNoTrailingSlash)
 }
 
 }
+
+namespace {
+
+TEST(PhotoLibraryReading, DroppedPhotosLeadTheFirstAlbumLatestFirstAndOnlyOnce)
+{
+    ScratchFolder scratch;
+    writePhoto(scratch / "Pictures/new.png", {1, 1, 1}, 2'000'000'000);
+    writePhoto(scratch / "Pictures/Trip/t.png", {1, 1, 1}, 1'600'000'000);
+    writePhoto(scratch / "elsewhere/a.png", {1, 1, 1}, 1'000'000'000);
+    writePhoto(scratch / "elsewhere/b.png", {1, 1, 1}, 1'000'000'000);
+    writeTextFile(scratch / "elsewhere/notes.txt", "no photo");
+    LogCapture log;
+    const photos::Library library = photos::readLibrary(
+        scratch / "Pictures", {scratch / "elsewhere/a.png", scratch / "elsewhere/notes.txt", scratch / "Pictures/new.png",
+                               scratch / "elsewhere/b.png", scratch / "elsewhere/a.png", scratch / "missing.png"});
+    ASSERT_EQ(library.albums.size(), 2u);
+    std::vector<std::string> first;
+    for (const photos::Photo& photo : library.albums[0].photos)
+        first.push_back(photo.path);
+    EXPECT_EQ(first, (std::vector<std::string>{scratch / "elsewhere/a.png", scratch / "elsewhere/b.png",
+                                               scratch / "Pictures/new.png"}));
+    EXPECT_EQ(library.albums[1].photos.size(), 1u);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind(scratch / "elsewhere/notes.txt: left out of the photo library: ", 0), 0u);
+}
+
+}

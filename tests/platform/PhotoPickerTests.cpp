@@ -101,7 +101,10 @@ TEST_F(PickerScreen, NoTouchesWhileItSlides)
     ASSERT_TRUE(picker->isSliding());
     const CGPoint inPicker = CGPointMake(160, picker->view()->frame().origin.y + 200);
     tracker.touchInput({backend::TouchPhase::began, {{1, inPicker.x, inPicker.y}}});
-    EXPECT_EQ(tracker.touchesInContact(), 1u);   // the presenter's view, under it, takes it
+    EXPECT_EQ(tracker.touchesInContact(), 0u);   // neither the picker nor the view under it
+    host.runFor(0.5);
+    tracker.touchInput({backend::TouchPhase::began, {{1, inPicker.x, inPicker.y}}});
+    EXPECT_EQ(tracker.touchesInContact(), 1u);
     tracker.touchInput({backend::TouchPhase::ended, {{1, inPicker.x, inPicker.y}}});
 }
 

@@ -149,6 +149,104 @@ TEST(CARenderer, ComposesLayersAtTheirPlacesOverOpaqueBlack)
     EXPECT_EQ(pixelAt(renderer.image(), 2, 3), 0xFF000000u);
 }
 
+struct Placement {
+    const char* name;
+    CGRect frame;
+};
+
+void PrintTo(const Placement& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpaqueReadBackLayer : public testing::TestWithParam<Placement> {};
+
+// What OpenGL ES reads back (bytes red, green, blue, alpha) in an opaque
+// layer: each pixel lands with its colours in place and alpha ignored,
+// clipped to the layer's frame and to the screen, and nothing else changes.
+TEST_P(OpaqueReadBackLayer, ShowsEachPixelWhereItBelongs)
+{
+    constexpr int size = 6;
+    constexpr int contentWidth = 4;
+    constexpr int contentHeight = 3;
+    Ref<CGImage> contents = CGImageCreateCleared(contentWidth, contentHeight,
+                                                 kCGImageAlphaPremultipliedLast | kCGBitmapByteOrderDefault);
+    const auto bytesOf = [](int x, int y) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(10 + x), static_cast<std::uint8_t>(20 + y),
+                                           static_cast<std::uint8_t>(30 + x + y), 7};
+    };
+    for (int y = 0; y < contentHeight; ++y)
+        for (int x = 0; x < contentWidth; ++x) {
+            const auto bytes = bytesOf(x, y);
+            std::copy(bytes.begin(), bytes.end(), contents->mutablePixels() + y * contentWidth * 4 + x * 4);
+        }
+    Ref<CALayer> root = make<CALayer>(&CALayer::init);
+    root->setFrame(CGRectMake(0, 0, size, size));
+    Ref<CALayer> layer = make<CALayer>(&CALayer::init);
+    layer->setOpaque(true);
+    layer->setFrame(GetParam().frame);
+    layer->setContents(contents);
+    root->addSublayer(layer);
+
+    CARenderer renderer;
+    renderer.render(root, size, size);
+    const CGRect frame = GetParam().frame;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int inX = x - static_cast<int>(frame.origin.x);
+            const int inY = y - static_cast<int>(frame.origin.y);
+            std::uint32_t expected = 0xFF000000u;
+            if (inX >= 0 && inY >= 0 && inX < std::min<int>(contentWidth, static_cast<int>(frame.size.width)) &&
+                inY < std::min<int>(contentHeight, static_cast<int>(frame.size.height))) {
+                const auto bytes = bytesOf(inX, inY);
+                expected = 0xFF000000u | std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[2];
+            }
+            EXPECT_EQ(pixelAt(renderer.image(), x, y), expected) << "at " << x << ", " << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, OpaqueReadBackLayer,
+    testing::Values(Placement{"Inside", CGRectMake(1, 2, 4, 3)}, Placement{"OffTopLeft", CGRectMake(-2, -1, 4, 3)},
+                    Placement{"OffBottomRight", CGRectMake(4, 4, 4, 3)},
+                    Placement{"FrameSmallerThanContents", CGRectMake(1, 1, 2, 2)}),
+    [](const testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+// An opaque layer that fills the screen hides what lies under it; one that
+// leaves a column free does not, and nothing of an earlier screen stays there.
+TEST(CARenderer, WhatAnOpaqueLayerCoversStaysCoveredAndNothingMore)
+{
+    const auto filled = [](std::uint32_t colour) {
+        Ref<CGImage> image = CGImageCreateCleared(4, 4, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
+        std::fill_n(reinterpret_cast<std::uint32_t*>(image->mutablePixels()), 16, colour);
+        return image;
+    };
+    Ref<CALayer> root = make<CALayer>(&CALayer::init);
+    root->setFrame(CGRectMake(0, 0, 4, 4));
+    root->setContents(filled(0xFFFF0000u));
+    Ref<CALayer> cover = make<CALayer>(&CALayer::init);
+    cover->setOpaque(true);
+    cover->setFrame(CGRectMake(0, 0, 4, 4));
+    cover->setContents(filled(0xFF00FF00u));
+    root->addSublayer(cover);
+    Ref<CALayer> badge = make<CALayer>(&CALayer::init);
+    badge->setFrame(CGRectMake(1, 1, 1, 1));
+    badge->setContents(filled(0xFF0000FFu));
+    cover->addSublayer(badge);
+
+    CARenderer renderer;
+    renderer.render(root, 4, 4);
+    EXPECT_EQ(pixelAt(renderer.image(), 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(renderer.image(), 1, 1), 0xFF0000FFu);   // what lies over the cover still shows
+
+    root->setContents(nullptr);
+    cover->setFrame(CGRectMake(1, 0, 4, 4));
+    renderer.render(root, 4, 4);
+    EXPECT_EQ(pixelAt(renderer.image(), 0, 0), 0xFF000000u);
+    EXPECT_EQ(pixelAt(renderer.image(), 1, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(renderer.image(), 2, 1), 0xFF0000FFu);
+}
+
 Ref<CGImage> solidImage(std::size_t width, std::size_t height, CGBitmapInfo info, std::array<std::uint8_t, 4> rgba)
 {
     return testImage(width, height, 32, 0, CGColorSpaceCreateDeviceRGB(), info,

@@ -2,6 +2,7 @@
 #include "UIKit/UIImage.h"
 
 #include "PNGDecoding.h"
+#include "TestImage.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -30,18 +31,15 @@ Ref<CGColorSpace> colorSpace(Space space)
     return nullptr;
 }
 
-// Two rows of pixels, each row followed by padding the encoder must not read.
+// Rows of pixels, each row followed by padding the encoder must not read.
 Ref<UIImage> imageOf(Space space, std::size_t bitsPerPixel, CGBitmapInfo info, std::size_t width,
                      const std::vector<Bytes>& rows)
 {
-    constexpr std::size_t padding = 3;
-    const std::size_t bytesPerRow = width * bitsPerPixel / 8 + padding;
-    CGPixelBuffer buffer = CGPixelBuffer::allocate(bytesPerRow * rows.size());
-    std::memset(buffer.data(), 0xEE, buffer.size());
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        std::memcpy(buffer.data() + y * bytesPerRow, rows[y].data(), rows[y].size());
-    CGImageLayout layout{width, rows.size(), 8, bitsPerPixel, bytesPerRow, colorSpace(space), info};
-    Ref<CGImage> image = make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(buffer));
+    const std::size_t bytesPerPixel = bitsPerPixel / 8;
+    Ref<CGImage> image = testImage(width, rows.size(), bitsPerPixel, width * bytesPerPixel + 3, colorSpace(space),
+                                   info, [&](std::uint8_t* pixel, std::size_t x, std::size_t y) {
+                                       std::memcpy(pixel, rows[y].data() + x * bytesPerPixel, bytesPerPixel);
+                                   });
     return image ? UIImage::imageWithCGImage(image) : nullptr;
 }
 

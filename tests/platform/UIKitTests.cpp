@@ -1,4 +1,5 @@
 #include "UIKit/IBClass.h"
+#include "UIKit/IBDescription.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UINib.h"
@@ -57,6 +58,23 @@ TEST(UIViewLayout, AnAddedSubviewIsLaidOutInTheNextPass)
     EXPECT_EQ(view->layer()->superlayer(), window->layer());
 }
 
+TEST(UIViewHierarchy, AddingAViewThatHoldsThisOneChangesNothing)
+{
+    Ref<UIView> outer = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 320, 480));
+    Ref<UIView> middle = make<UIView>(&UIView::initWithFrame, CGRectMake(0, 0, 100, 100));
+    Ref<CountingView> inner = make<CountingView>(&UIView::initWithFrame, CGRectMake(0, 0, 10, 10));
+    outer->addSubview(middle);
+    middle->addSubview(inner);
+    for (UIView* holder : {outer.get(), middle.get(), static_cast<UIView*>(inner.get())})
+        inner->addSubview(holder);
+    EXPECT_EQ(outer->superview(), nullptr);
+    EXPECT_EQ(middle->superview(), outer.get());
+    EXPECT_EQ(inner->superview(), middle.get());
+    EXPECT_TRUE(inner->subviews().empty());
+    outer->layoutIfNeeded();   // ends: the tree has a top
+    EXPECT_EQ(inner->layouts, 1);
+}
+
 TEST(UIViewController, LoadsItsViewOnTheFirstRequestOnly)
 {
     Ref<CountingController> controller = make<CountingController>(&UIViewController::initWithNibName, nullptr, nullptr);
@@ -90,6 +108,15 @@ public:
 };
 const IBClass& Panel::interfaceBuilder =
     IBClass::define<Panel>("TestPanel", "UIView").outlet("inner", &Panel::inner).action("press", &Panel::press);
+
+// A class that cannot do without its window.
+class WindowHolder : public NSObject {
+public:
+    Ref<UIWindow> window;
+    static const IBClass& interfaceBuilder;
+};
+const IBClass& WindowHolder::interfaceBuilder =
+    IBClass::define<WindowHolder>("TestWindowHolder", "NSObject").requiredOutlet("window", &WindowHolder::window);
 
 TEST(UINib, BuildsTheObjectsAndMakesTheConnections)
 {
@@ -145,6 +172,33 @@ TEST_P(UINibFailure, SaysWhatIsWrongAndKeepsNothing)
 }
 
 const std::string button = R"({ "id": "b", "class": "UIButton", "initializer": "initWithCoder" })";
+const std::string badFrame =
+    "object 'x': frame must be [x, y, width, height], with numbers from -4096 to 4096 and a size of 0 or more";
+
+std::string object(const std::string& id, const std::string& className, const std::string& attributes = "",
+                   const std::string& initialiser = "initWithCoder")
+{
+    return R"({"id": ")" + id + R"(", "class": ")" + className + R"(", "initializer": ")" + initialiser + "\"" +
+           (attributes.empty() ? "" : ", " + attributes) + "}";
+}
+
+std::string objects(const std::vector<std::string>& entries)
+{
+    std::string list;
+    for (const std::string& entry : entries)
+        list += (list.empty() ? "" : ", ") + entry;
+    return "{\"objects\": [" + list + "]}";
+}
+
+// v1 holds v2, which holds v3, and so on.
+std::string nestedViews(std::size_t depth)
+{
+    std::vector<std::string> entries;
+    for (std::size_t i = 1; i <= depth; ++i)
+        entries.push_back(object("v" + std::to_string(i), "UIView",
+                                 i < depth ? R"("subviews": ["v)" + std::to_string(i + 1) + "\"]" : ""));
+    return objects(entries);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, UINibFailure,
@@ -161,10 +215,22 @@ INSTANTIATE_TEST_SUITE_P(
                           "object 'x': UIButton has no initialiser 'initWithNothing'"},
         BrokenDescription{"DuplicateId", "{\"objects\": [" + button + "," + button + "]}",
                           "object 'b': the id is already taken"},
-        BrokenDescription{"BadFrame",
-                          R"({"objects": [{"id": "x", "class": "UIView", "initializer": "initWithCoder",
-                              "frame": [0, 0, -1, 5]}]})",
-                          "object 'x': frame must be [x, y, width, height] with a size of 0 or more"},
+        BrokenDescription{"NegativeSize", objects({object("x", "UIView", R"("frame": [0, 0, -1, 5])")}), badFrame},
+        BrokenDescription{"FrameTooLarge", objects({object("x", "UIView", R"("frame": [0, 0, 1e9, 5])")}), badFrame},
+        BrokenDescription{"FrameOfThreeNumbers", objects({object("x", "UIView", R"("frame": [0, 0, 5])")}), badFrame},
+        BrokenDescription{"NumberBeyondADouble", objects({object("x", "UIView", R"("frame": [0, 0, 1e400, 5])")}),
+                          "not valid JSON: number overflow parsing '1e400'"},
+        BrokenDescription{"AViewThroughTheBareInit",
+                          R"({"objects": [{"id": "x", "class": "UIWindow", "initializer": "init"}]})",
+                          "object 'x': UIWindow has no initialiser 'init'"},
+        BrokenDescription{"ControlCharactersInAName",
+                          R"({"objects": [{"id": "a\nb\u001b[2J", "class": "Nope", "initializer": "init"}]})",
+                          "object 'a\\x0ab\\x1b[2J': unknown class 'Nope'"},
+        BrokenDescription{"AnUnknownKeyInAConnection",
+                          "{\"objects\": [" + button +
+                              "], \"connections\": [{\"source\": \"b\", \"outlet\": \"x\", \"destination\": "
+                              "\"b\", \"when\": 1}]}",
+                          "an outlet connection: unknown key 'when'"},
         BrokenDescription{"UnknownAttribute",
                           R"({"objects": [{"id": "x", "class": "UIView", "initializer": "initWithCoder",
                               "colour": "red"}]})",
@@ -187,7 +253,42 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"id": "c", "class": "UIViewController",
                                            "initializer": "initWithNibName:bundle:"}],
                               "connections": [{"source": "p", "outlet": "inner", "destination": "c"}]})",
-                          "the outlet 'inner' of object 'p' cannot hold object 'c'"}),
+                          "the outlet 'inner' of object 'p' cannot hold object 'c' (UIViewController)"},
+        BrokenDescription{"ARequiredOutletLeftOpen",
+                          R"({"objects": [{"id": "h", "class": "TestWindowHolder", "initializer": "init"}]})",
+                          "object 'h' (TestWindowHolder): the outlet 'window' is not connected"},
+        BrokenDescription{"AnActionFromAViewThatIsNoControl",
+                          "{\"objects\": [" + object("p", "TestPanel") + "," + object("v", "UIView") +
+                              "], \"connections\": [{\"source\": \"v\", \"event\": \"touchUpInside\", "
+                              "\"action\": \"press\", \"target\": \"p\"}]}",
+                          "the action 'press': object 'v' (UIView) is not a control"},
+        BrokenDescription{"SubviewsOfWhatIsNoView",
+                          objects({object("c", "UIViewController", R"("subviews": ["v"])", "initWithNibName:bundle:"),
+                                   object("v", "UIView")}),
+                          "object 'c' (UIViewController): only a view has subviews"},
+        BrokenDescription{"ASubviewThatIsNoView",
+                          objects({object("v", "UIView", R"("subviews": ["c"])"),
+                                   object("c", "UIViewController", "", "initWithNibName:bundle:")}),
+                          "object 'v': subview 'c' is not a view"},
+        BrokenDescription{"AWindowAsASubview",
+                          objects({object("v", "UIView", R"("subviews": ["w"])"), object("w", "UIWindow")}),
+                          "object 'v': subview 'w' is a window, which is never a subview"},
+        BrokenDescription{"AViewInsideItself", objects({object("v", "UIView", R"("subviews": ["v"])")}),
+                          "object 'v' is inside itself: 'v' in 'v'"},
+        BrokenDescription{"ACycleOfThree",
+                          objects({object("a", "UIView", R"("subviews": ["b"])"),
+                                   object("b", "UIView", R"("subviews": ["c"])"),
+                                   object("c", "UIView", R"("subviews": ["a"])")}),
+                          "object 'a' is inside itself: 'a' in 'c' in 'b' in 'a'"},
+        BrokenDescription{"ASubviewOfTwoViews",
+                          objects({object("a", "UIView", R"("subviews": ["c"])"),
+                                   object("b", "UIView", R"("subviews": ["c"])"), object("c", "UIView")}),
+                          "object 'c' is a subview of both 'a' and 'b'"},
+        BrokenDescription{"ASubviewListedTwice",
+                          objects({object("a", "UIView", R"("subviews": ["c", "c"])"), object("c", "UIView")}),
+                          "object 'a': subview 'c' is listed twice"},
+        BrokenDescription{"ViewsNestedTooDeep", nestedViews(IBDescription::nestingLimit + 1),
+                          "object 'v65': views nest more than 64 deep"}),
     [](const testing::TestParamInfo<BrokenDescription>& info) { return info.param.name; });
 
 TEST(UINib, AMissingFileCannotBeRead)

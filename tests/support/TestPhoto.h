@@ -1,6 +1,7 @@
 #pragma once
-// A small photo made in memory, laid out as a decoded photo is (BGRX: 32-bit
-// little-endian pixels, the fourth byte unused), with every pixel known.
+// A small photo made in memory, with every pixel known, in BGRX (32-bit
+// little-endian pixels, the fourth byte unused): not the layout the photo
+// decoders give (RGBX), so that a saved photo shows its layout was read.
 
 #include "PNGImage.h"
 #include "UIKit/UIImage.h"

@@ -1,11 +1,14 @@
 #include "backend/headless/TouchScript.h"
 
+#include "backend/Report.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -16,21 +19,13 @@ namespace {
 
 constexpr std::string_view whitespace = " \t\r\v\f";
 constexpr const char* verbs = "down, move, up, wheel, capture, record, pick, cancel or quit";
+// The last second whose nanoseconds the clock holds, about 292 years.
+constexpr double latestTime = 9.2e9;
 
 // What makes a line wrong; thrown within the parser only.
 struct Refusal {
     std::string message;
 };
-
-std::string quoted(std::string_view word)
-{
-    // Built up in place: GCC 12 warns, wrongly, of overlapping copies in the
-    // concatenation of literals around a string at -O3.
-    std::string text(1, '\'');
-    text += word;
-    text += '\'';
-    return text;
-}
 
 // The words of a line, without its comment.
 std::vector<std::string_view> wordsOf(std::string_view line)
@@ -168,6 +163,9 @@ private:
             throw Refusal{quoted(word) + " is not a time: a line begins with the seconds since launch"};
         if (*seconds < 0)
             throw Refusal{"time " + std::string(word) + " is negative"};
+        if (*seconds > latestTime)
+            throw Refusal{"time " + std::string(word) + " is past the end of the clock, " +
+                          std::to_string(static_cast<long long>(latestTime)) + " seconds"};
         if (previousTime_ && *seconds < previousTime_->value)
             throw Refusal{"time " + std::string(word) + " comes before " + previousTime_->word +
                           ", the time of the event before"};
@@ -213,7 +211,9 @@ private:
 
     float number(const std::string& what, std::string_view word)
     {
-        const std::optional<double> value = finiteNumber(word);
+        std::optional<double> value = finiteNumber(word);
+        if (value && std::abs(*value) > std::numeric_limits<float>::max())
+            value.reset();   // a float would hold it as infinity
         if (!value)
             throw Refusal{what + " is not a finite number: " + quoted(word)};
         return static_cast<float>(*value);

@@ -132,6 +132,17 @@ public:
             clock_.sleepUntil(*deadline);
     }
 
+    bool droppedFile(const SDL_DropEvent& drop)
+    {
+        if (!drop.file)
+            return false;
+        const std::string path = drop.file;
+        SDL_free(drop.file);
+        if (handler_)
+            handler_->filesDropped({path});
+        return true;
+    }
+
     bool wantsEveryScreen() const override { return true; }
     void wake() override
     {
@@ -212,6 +223,8 @@ private:
             return finger(event.tfinger);
         case SDL_USEREVENT:
             return true;   // wake(): the run loop has work handed to it
+        case SDL_DROPFILE:
+            return droppedFile(event.drop);
         default:
             return false;
         }

@@ -1,7 +1,5 @@
 #include "BareFrameLoop.h"
 
-#include "EGLView.h"
-
 #include <cmath>
 
 namespace bench {
@@ -14,8 +12,8 @@ constexpr GLfloat degreesPerFrame = 2.0f;
 
 }
 
-BareFrameLoop::BareFrameLoop(GLsizei width, GLsizei height)
-    : gles_(width, height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+BareFrameLoop::BareFrameLoop(GLsizei width, GLsizei height, const GLfloat* vertices, const GLubyte* elements)
+    : gles_(width, height), vertices_(vertices), elements_(elements), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
 {
     // The camera of EGLView::setupView: 45 degrees of view, 0.05 to 1000 deep.
     const GLfloat zNear = 0.05f;
@@ -47,11 +45,11 @@ void BareFrameLoop::frame()
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glTexCoordPointer(2, GL_FLOAT, vertexStride, EGLView::vertices);
+    glTexCoordPointer(2, GL_FLOAT, vertexStride, vertices_);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, vertexStride, EGLView::vertices + 2);
+    glVertexPointer(3, GL_FLOAT, vertexStride, vertices_ + 2);
     for (int face = 0; face < 6; ++face)
-        glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, EGLView::elements + 4 * face);
+        glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, elements_ + 4 * face);
     glFlush();
 
     gles_.bindColorRenderbuffer();

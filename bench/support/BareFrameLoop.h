@@ -1,7 +1,9 @@
 #pragma once
 // The cube's frame with nothing around it: the OpenGL ES calls that EGLView
-// makes, on the application's own vertex and index tables, and the read-back
-// of the frame into one buffer kept from frame to frame.
+// makes, on a cube's vertex and index tables laid out as the application's
+// (texture coordinates s, t then x, y, z; four indices a face, drawn as a
+// strip), and the read-back of the frame into one buffer kept from frame to
+// frame.
 
 #include "BareGLES.h"
 
@@ -12,7 +14,8 @@ namespace bench {
 
 class BareFrameLoop {
 public:
-    BareFrameLoop(GLsizei width, GLsizei height);
+    // The tables must outlive the loop.
+    BareFrameLoop(GLsizei width, GLsizei height, const GLfloat* vertices, const GLubyte* elements);
 
     void makeCurrent() const { gles_.makeCurrent(); }
     void frame();
@@ -21,6 +24,8 @@ public:
 
 private:
     BareGLES gles_;
+    const GLfloat* vertices_;
+    const GLubyte* elements_;
     std::vector<std::uint8_t> pixels_;
     GLfloat angle_ = 0;
 };
