@@ -150,6 +150,16 @@ bool NSRunLoop::holdsClock() const
     return awaitedWork_ > 0 && backend::clock().isVirtual();
 }
 
+bool NSRunLoop::settleAwaitedWork()
+{
+    bool ran = false;
+    while (holdsClock()) {
+        waitForHandedBlocks();
+        ran |= performHandedBlocks();
+    }
+    return ran;
+}
+
 bool NSRunLoop::hasHandedBlocks()
 {
     std::lock_guard lock(handedMutex_);

@@ -48,6 +48,10 @@ public:
     std::size_t awaitedWork() const { return awaitedWork_; }
     // Runs the blocks handed over so far; true when there were any.
     bool performHandedBlocks();
+    // On a virtual clock: waits for and runs the handed-over blocks until no
+    // awaited work is outstanding; true when any ran. On a real clock the
+    // screen shows what has come in, and this does nothing.
+    bool settleAwaitedWork();
 
 protected:
     ~NSRunLoop() override = default;

@@ -24,19 +24,15 @@ void UIApplicationRun::displayPass()
     display(host_.wantsEveryScreen() || !screenObservers_.empty());
 }
 
-void UIApplicationRun::display(bool composing)
+void UIApplicationRun::display(bool drawing)
 {
     UIWindow* window = application_->keyWindow();
-    if (window) {
+    if (window)
         window->layoutIfNeeded();
-        // Views draw whatever they were asked to even when nobody looks at
-        // the screen: drawing is what starts the work a view needs for it
-        // (a grid of thumbnails asks for the ones it shows), and it costs
-        // nothing for views that have not changed.
-        window->displayIfNeeded();
-    }
-    if (!composing)
+    if (!drawing)
         return;
+    if (window)
+        window->displayIfNeeded();
     if (CALayer::compositeGeneration() == composedGeneration_)
         return;
     composedGeneration_ = CALayer::compositeGeneration();
@@ -100,7 +96,7 @@ void UIApplicationRun::recordingStartRequested(const std::string& path)
 {
     std::string failure;
     recordingFailed_ |= !finish(std::move(scriptRecording_));
-    display(true);   // the screen as it is now, which a lazy host may not have composed
+    displayForLooking();
     scriptRecording_ = begin(path, failure);
     if (!scriptRecording_) {
         backend::reportRecordingFailure(path, failure);
@@ -113,9 +109,20 @@ void UIApplicationRun::recordingStopRequested()
     recordingFailed_ |= !finish(std::move(scriptRecording_));
 }
 
-bool UIApplicationRun::capture(const std::string& path, std::string& failure)
+// A host that does not look at every screen has the views drawn only now, and
+// drawing is what asks for the work some views show (the thumbnails of a grid):
+// that work comes in before the screen is composed for looking, as it would
+// have, with the clock held, had the views been drawn on every pass.
+void UIApplicationRun::displayForLooking()
 {
     display(true);
+    while (NSRunLoop::mainRunLoop()->settleAwaitedWork())
+        display(true);
+}
+
+bool UIApplicationRun::capture(const std::string& path, std::string& failure)
+{
+    displayForLooking();
     return renderer_.writePNG(path, failure);
 }
 

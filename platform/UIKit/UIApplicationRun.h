@@ -58,8 +58,10 @@ public:
     void filesDropped(const std::vector<std::string>& paths) override;
 
 private:
-    // Lays out and draws, and composes and presents if asked to.
-    void display(bool composing);
+    // Lays out, and draws, composes and presents if asked to.
+    void display(bool drawing);
+    // Draws, lets in the work that drawing asked for, and composes.
+    void displayForLooking();
     std::unique_ptr<backend::ScreenRecording> begin(const std::string& path, std::string& failure);
     bool finish(std::unique_ptr<backend::ScreenRecording> recording);
 

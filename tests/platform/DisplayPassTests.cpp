@@ -41,7 +41,7 @@ protected:
 TEST_F(DisplayPass, HeadlessItComposesNothingUntilACaptureLooks)
 {
     run.displayPass();
-    EXPECT_EQ(view->drawn, 1);
+    EXPECT_EQ(view->drawn, 0);
     EXPECT_EQ(host.backend().framesPresented(), 0u);
 
     std::string failure;
