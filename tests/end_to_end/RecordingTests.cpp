@@ -131,7 +131,7 @@ struct BadOutput {
     const char* name;
     std::string file;     // in the test's folder
     std::string reason;
-    bool fullDisk = false;   // writes stop at 8 KB, as on a full disk
+    bool fullDisk = false;   // writes stop at 4 KB, as on a full disk
 };
 
 void PrintTo(const BadOutput& c, std::ostream* os)
@@ -163,7 +163,7 @@ TEST_P(BadRecordingOutput, SaysWhyInOneLineAndLeavesNoFile)
 
     std::optional<FileSizeLimit> fullDisk;
     if (bad.fullDisk)
-        fullDisk.emplace(8192);   // the program inherits it
+        fullDisk.emplace(4096);   // the program inherits it; the capture fits, the recording does not
     const ProgramRun run = ProgramRun::of(program, arguments);
     fullDisk.reset();
     EXPECT_EQ(run.status, 1);

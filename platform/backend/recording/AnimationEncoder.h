@@ -19,9 +19,11 @@ using Milliseconds = std::uint64_t;
 class AnimationEncoder {
 public:
     virtual ~AnimationEncoder() = default;
-    // The frame on screen from `start` on. Starts increase strictly; a frame
-    // that shows the same as the one before it lengthens that one. All frames
-    // have the size of the first. False once anything has failed.
+    // The frame on screen from `start` on. Starts never go back; the format
+    // encoders take them strictly increasing (keepFramesUntilTheyChange below
+    // makes them so). A frame that shows the same as the one before it
+    // lengthens that one. All frames have the size of the first. False once
+    // anything has failed.
     virtual bool addFrame(const ScreenImage& frame, Milliseconds start) = 0;
     // The last frame goes off at `end`: the image is written and put in place.
     virtual bool finish(Milliseconds end) = 0;
@@ -48,6 +50,9 @@ std::optional<AnimationFormat> animationFormatFor(const std::string& path);
 
 std::unique_ptr<AnimationEncoder> makeWebPEncoder(std::unique_ptr<StagedFile> file);
 std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file);
+// An encoder that also takes a frame at the start of the one before, which
+// then replaces it, and that merges a frame the same as the one before.
+std::unique_ptr<AnimationEncoder> keepFramesUntilTheyChange(std::unique_ptr<AnimationEncoder> encoder);
 // The encoder, run on a thread of its own; each frame is copied as it comes.
 std::unique_ptr<AnimationEncoder> encodeInBackground(std::unique_ptr<AnimationEncoder> encoder);
 

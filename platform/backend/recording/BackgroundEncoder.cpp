@@ -6,11 +6,12 @@
 // writes the same bytes.
 
 #include "backend/recording/AnimationEncoder.h"
+#include "backend/recording/FrameCopy.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -41,12 +42,13 @@ public:
         free_.pop_front();
         lock.unlock();
 
-        buffer->copy(frame);
+        buffer->frame.copy(frame);
         buffer->start = start;
 
         lock.lock();
         queued_.push_back(buffer);
-        changed_.notify_all();
+        lock.unlock();
+        changed_.notify_all();   // with the lock let go, so the thread need not wait for it
         return true;
     }
 
@@ -60,25 +62,13 @@ public:
 
 private:
     struct Buffer {
-        std::vector<std::uint32_t> pixels;
-        ScreenImage image;
+        FrameCopy frame;
         Milliseconds start = 0;
-
-        void copy(const ScreenImage& frame)
-        {
-            const std::size_t rowWords = static_cast<std::size_t>(frame.width);
-            pixels.resize(rowWords * static_cast<std::size_t>(frame.height));
-            for (int y = 0; y < frame.height; ++y)
-                std::memcpy(&pixels[static_cast<std::size_t>(y) * rowWords],
-                            reinterpret_cast<const std::uint8_t*>(frame.pixels) +
-                                static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride),
-                            rowWords * 4);
-            image = ScreenImage{pixels.data(), frame.width, frame.height, frame.width * 4};
-        }
     };
 
     void encodeFrames()
     {
+        pthread_setname_np(pthread_self(), "pelorin-record");   // for profilers and debuggers
         std::unique_lock lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return !queued_.empty() || stopping_; });
@@ -88,7 +78,7 @@ private:
             queued_.pop_front();
             const bool skip = failed_;
             lock.unlock();
-            const bool added = skip || encoder_->addFrame(buffer->image, buffer->start);
+            const bool added = skip || encoder_->addFrame(buffer->frame.image(), buffer->start);
             lock.lock();
             failed_ = failed_ || !added;
             free_.push_back(buffer);

@@ -2,9 +2,6 @@
 
 #include "backend/Report.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace backend {
 
 namespace {
@@ -18,12 +15,6 @@ std::unique_ptr<StagedFile> stageFor(const std::string& path, std::optional<Anim
         return nullptr;
     }
     return StagedFile::create(path, failure);
-}
-
-const std::uint32_t* rowOf(const ScreenImage& image, int y)
-{
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(image.pixels) +
-                                                  static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride));
 }
 
 }
@@ -41,8 +32,8 @@ std::unique_ptr<ScreenRecording> ScreenRecording::open(const std::string& path, 
     std::unique_ptr<StagedFile> file = stageFor(path, format, failure);
     if (!file)
         return nullptr;
-    std::unique_ptr<AnimationEncoder> encoder = encodeInBackground(
-        *format == AnimationFormat::webp ? makeWebPEncoder(std::move(file)) : makeAPNGEncoder(std::move(file)));
+    std::unique_ptr<AnimationEncoder> encoder = encodeInBackground(keepFramesUntilTheyChange(
+        *format == AnimationFormat::webp ? makeWebPEncoder(std::move(file)) : makeAPNGEncoder(std::move(file))));
     return std::unique_ptr<ScreenRecording>(new ScreenRecording(path, start, std::move(encoder)));
 }
 
@@ -60,53 +51,17 @@ void ScreenRecording::screenPresented(const ScreenImage& screen, Nanoseconds tim
 {
     if (!screen.pixels || screen.width <= 0 || screen.height <= 0)
         return;
-    const Milliseconds start = hasPending_ ? sinceStart(time) : 0;   // the first frame stands from the begin
-    if (hasPending_ && start != pendingStart_) {
-        if (sameAsPending(screen))
-            return;
-        encoder_->addFrame(pendingImage(), pendingStart_);
-    }
-    keepPending(screen, start);
+    encoder_->addFrame(screen, shown_ ? sinceStart(time) : 0);   // the first frame stands from the begin
+    shown_ = true;
 }
 
 bool ScreenRecording::finish(Nanoseconds end, std::string& failure)
 {
-    if (hasPending_)
-        encoder_->addFrame(pendingImage(), pendingStart_);
-    hasPending_ = false;
-    if (!encoder_->finish(std::max(sinceStart(end), pendingStart_ + 1))) {
+    if (!encoder_->finish(sinceStart(end))) {
         failure = encoder_->failure();
         return false;
     }
     return true;
-}
-
-bool ScreenRecording::sameAsPending(const ScreenImage& screen) const
-{
-    if (screen.width != pendingWidth_ || screen.height != pendingHeight_)
-        return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(screen.width) * 4;
-    for (int y = 0; y < screen.height; ++y)
-        if (std::memcmp(rowOf(screen, y), &pending_[static_cast<std::size_t>(y) * pendingWidth_], rowBytes) != 0)
-            return false;
-    return true;
-}
-
-void ScreenRecording::keepPending(const ScreenImage& screen, Milliseconds start)
-{
-    pendingWidth_ = screen.width;
-    pendingHeight_ = screen.height;
-    pending_.resize(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
-    for (int y = 0; y < screen.height; ++y)
-        std::memcpy(&pending_[static_cast<std::size_t>(y) * pendingWidth_], rowOf(screen, y),
-                    static_cast<std::size_t>(screen.width) * 4);
-    pendingStart_ = start;
-    hasPending_ = true;
-}
-
-ScreenImage ScreenRecording::pendingImage() const
-{
-    return ScreenImage{pending_.data(), pendingWidth_, pendingHeight_, pendingWidth_ * 4};
 }
 
 void reportRecordingFailure(const std::string& path, const std::string& failure)

@@ -4,15 +4,14 @@
 // the run's clock rounded to the millisecond, so that the frame at second T
 // of the recording is the one on screen at second T after the begin. A frame
 // the same as the one before only lengthens it; one replaced within the same
-// millisecond is never seen. Frames are encoded as they come; the file
-// appears, whole, when the recording finishes.
+// millisecond is never seen. Frames are encoded as they come, on a thread
+// of the recording's own; the file appears, whole, when it finishes.
 
 #include "backend/ScreenObserver.h"
 #include "backend/recording/AnimationEncoder.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace backend {
 
@@ -37,20 +36,11 @@ public:
 private:
     ScreenRecording(std::string path, Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder);
     Milliseconds sinceStart(Nanoseconds time) const;
-    bool sameAsPending(const ScreenImage& screen) const;
-    void keepPending(const ScreenImage& screen, Milliseconds start);
-    ScreenImage pendingImage() const;
 
     std::string path_;
     Nanoseconds start_;
     std::unique_ptr<AnimationEncoder> encoder_;
-    // The frame on screen now: it goes to the encoder once the next one, at
-    // a later millisecond, differs from it.
-    std::vector<std::uint32_t> pending_;
-    int pendingWidth_ = 0;
-    int pendingHeight_ = 0;
-    Milliseconds pendingStart_ = 0;
-    bool hasPending_ = false;
+    bool shown_ = false;   // a frame has been handed to the encoder
 };
 
 // The one line that says a recording cannot be written, and why.

@@ -16,9 +16,10 @@ struct AnimEncoderDeleter {
     void operator()(WebPAnimEncoder* encoder) const { WebPAnimEncoderDelete(encoder); }
 };
 
-// Lossless at the least effort: every frame is exact, and the sub-frame of
+// Lossless at little effort: every frame is exact, and the sub-frame of
 // what changed is compressed once, never tried lossy beside lossless, and
-// never again as a whole key frame.
+// never again as a whole key frame. Method 1 at quality 25 costs about what
+// method 0 does here, and its files are half the size or less.
 WebPConfig losslessConfig()
 {
     WebPConfig config;
@@ -26,8 +27,8 @@ WebPConfig losslessConfig()
     config.lossless = 1;
     config.exact = 1;
     config.near_lossless = 100;
-    config.method = 0;
-    config.quality = 0;
+    config.method = 1;
+    config.quality = 25;
     config.thread_level = 0;
     return config;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// A screen's pixels copied into rows of their own, packed, kept from one
+// frame to the next.
+
+#include "backend/Backend.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace backend {
+
+class FrameCopy {
+public:
+    void copy(const ScreenImage& screen);
+    bool sameAs(const ScreenImage& screen) const;
+    ScreenImage image() const { return ScreenImage{pixels_.data(), width_, height_, width_ * 4}; }
+
+private:
+    std::vector<std::uint32_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}
