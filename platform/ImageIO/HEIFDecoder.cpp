@@ -2,14 +2,12 @@
 // file's own transforms (rotation, mirroring, cropping) applied.
 
 #include "ImageIO/Decoding.h"
+#include "ImageIO/Libheif.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
-
-#include <libheif/heif.h>
 
 namespace imageio {
 
@@ -38,18 +36,10 @@ std::uint64_t squareRoot(std::uint64_t value)
     return root;
 }
 
-// libheif registers its decoders once per process; sources on several
-// threads must not race to do it.
-void startLibheif()
+bool openPrimary(const Libheif& heif, Input input, const Request& request, Context& context, Handle& handle,
+                 std::string& failure)
 {
-    static std::once_flag started;
-    std::call_once(started, [] { heif_init(nullptr); });
-}
-
-bool openPrimary(Input input, const Request& request, Context& context, Handle& handle, std::string& failure)
-{
-    startLibheif();
-    context.reset(heif_context_alloc());
+    context.reset(heif.heif_context_alloc());
     if (!context) {
         failure = "libheif could not start";
         return false;
@@ -58,47 +48,50 @@ bool openPrimary(Input input, const Request& request, Context& context, Handle& 
     // tiles is pasted on, whatever the sizes the file states: with both
     // sides at most the square root of the limit, no picture it makes
     // passes the limit.
-    heif_context_set_maximum_image_size_limit(
+    heif.heif_context_set_maximum_image_size_limit(
         context.get(), static_cast<int>(std::min<std::uint64_t>(maxSide, squareRoot(request.maxPixels))));
-    heif_error error = heif_context_read_from_memory_without_copy(context.get(), input.bytes, input.size, nullptr);
+    heif_error error =
+        heif.heif_context_read_from_memory_without_copy(context.get(), input.bytes, input.size, nullptr);
     if (error.code != heif_error_Ok) {
         failure = failureOf(error);
         return false;
     }
     heif_image_handle* primary = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &primary);
+    error = heif.heif_context_get_primary_image_handle(context.get(), &primary);
     handle.reset(primary);
     if (error.code != heif_error_Ok || !handle) {
         failure = failureOf(error);
         return false;
     }
-    return checkSize(static_cast<std::uint32_t>(heif_image_handle_get_width(handle.get())),
-                     static_cast<std::uint32_t>(heif_image_handle_get_height(handle.get())), request.maxPixels,
+    return checkSize(static_cast<std::uint32_t>(heif.heif_image_handle_get_width(handle.get())),
+                     static_cast<std::uint32_t>(heif.heif_image_handle_get_height(handle.get())), request.maxPixels,
                      failure);
 }
 
 // A thumbnail the file carries, when its long side reaches `wanted`.
-Handle thumbnailOf(const heif_image_handle* primary, std::size_t wanted)
+Handle thumbnailOf(const Libheif& heif, const heif_image_handle* primary, std::size_t wanted)
 {
-    Handle best(nullptr, &heif_image_handle_release);
+    Handle best(nullptr, heif.heif_image_handle_release);
     heif_item_id ids[8];
-    const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
+    const int count = heif.heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, 8);
     for (int i = 0; i < count; ++i) {
         heif_image_handle* thumbnail = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok)
+        if (heif.heif_image_handle_get_thumbnail(primary, ids[i], &thumbnail).code != heif_error_Ok)
             continue;
-        Handle candidate(thumbnail, &heif_image_handle_release);
-        const int side = std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail));
+        Handle candidate(thumbnail, heif.heif_image_handle_release);
+        const int side =
+            std::max(heif.heif_image_handle_get_width(thumbnail), heif.heif_image_handle_get_height(thumbnail));
         if (side > 0 && static_cast<std::size_t>(side) >= wanted)
             return candidate;
     }
     return best;
 }
 
-bool decodeHandle(const heif_image_handle* handle, const Request& request, Canvas& canvas, std::string& failure)
+bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Request& request, Canvas& canvas,
+                  std::string& failure)
 {
-    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    Options options(heif_decoding_options_alloc(), &heif_decoding_options_free);
+    const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(handle) != 0;
+    Options options(heif.heif_decoding_options_alloc(), heif.heif_decoding_options_free);
     if (!options) {
         failure = "libheif could not start";
         return false;
@@ -106,20 +99,20 @@ bool decodeHandle(const heif_image_handle* handle, const Request& request, Canva
     options->ignore_transformations = 0;
     heif_image* decoded = nullptr;
     const heif_error error =
-        heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+        heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB,
                           hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    Image image(decoded, &heif_image_release);
+    Image image(decoded, heif.heif_image_release);
     if (error.code != heif_error_Ok || !image) {
         failure = failureOf(error);
         return false;
     }
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const std::uint8_t* plane = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
     const int bytesPerPixel = hasAlpha ? 4 : 3;
     if (!plane || width <= 0 || height <= 0 || stride < width * bytesPerPixel ||
-        heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != bytesPerPixel * 8) {
+        heif.heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != bytesPerPixel * 8) {
         failure = "a HEIF image that could not be made 8-bit RGB";
         return false;
     }
@@ -141,7 +134,7 @@ bool decodeHandle(const heif_image_handle* handle, const Request& request, Canva
         }
     }
     canvas.opaque = !hasAlpha;
-    if (hasAlpha && !heif_image_handle_is_premultiplied_alpha(handle))
+    if (hasAlpha && !heif.heif_image_handle_is_premultiplied_alpha(handle))
         canvas.premultiply(0, canvas.height());
     return true;
 }
@@ -150,29 +143,37 @@ bool decodeHandle(const heif_image_handle* handle, const Request& request, Canva
 
 bool readHEIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
 {
-    Context context(nullptr, &heif_context_free);
-    Handle handle(nullptr, &heif_image_handle_release);
-    if (!openPrimary(input, request, context, handle, failure))
+    const Libheif* loaded = libheif(failure);
+    if (!loaded)
+        return false;
+    const Libheif& heif = *loaded;
+    Context context(nullptr, heif.heif_context_free);
+    Handle handle(nullptr, heif.heif_image_handle_release);
+    if (!openPrimary(heif, input, request, context, handle, failure))
         return false;
     properties.format = Format::heif;
-    properties.width = static_cast<std::size_t>(heif_image_handle_get_width(handle.get()));
-    properties.height = static_cast<std::size_t>(heif_image_handle_get_height(handle.get()));
+    properties.width = static_cast<std::size_t>(heif.heif_image_handle_get_width(handle.get()));
+    properties.height = static_cast<std::size_t>(heif.heif_image_handle_get_height(handle.get()));
     properties.orientation = 1;   // the file's transforms are applied on decoding
-    properties.hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    properties.hasAlpha = heif.heif_image_handle_has_alpha_channel(handle.get()) != 0;
     return true;
 }
 
 bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
-    Context context(nullptr, &heif_context_free);
-    Handle handle(nullptr, &heif_image_handle_release);
-    if (!openPrimary(input, request, context, handle, failure))
+    const Libheif* loaded = libheif(failure);
+    if (!loaded)
+        return false;
+    const Libheif& heif = *loaded;
+    Context context(nullptr, heif.heif_context_free);
+    Handle handle(nullptr, heif.heif_image_handle_release);
+    if (!openPrimary(heif, input, request, context, handle, failure))
         return false;
     if (request.thumbnailSize > 0)
-        if (Handle thumbnail = thumbnailOf(handle.get(), request.thumbnailSize);
-            thumbnail && decodeHandle(thumbnail.get(), request, decoded.canvas, failure))
+        if (Handle thumbnail = thumbnailOf(heif, handle.get(), request.thumbnailSize);
+            thumbnail && decodeHandle(heif, thumbnail.get(), request, decoded.canvas, failure))
             return true;
-    return decodeHandle(handle.get(), request, decoded.canvas, failure);
+    return decodeHandle(heif, handle.get(), request, decoded.canvas, failure);
 }
 
 }
