@@ -4,6 +4,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "OpenGLES/EAGL.h"
 #include "UIKit/LaunchOptions.h"
+#include "UIKit/ProcessSetup.h"
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
@@ -67,6 +68,7 @@ void tearDown(std::vector<Ref<NSObject>>& interfaceObjects)
 
 int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSString* delegateClassName)
 {
+    prepareProcess();
     std::string failure;
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const std::optional<LaunchOptions> options = LaunchOptions::parse(arguments, failure);

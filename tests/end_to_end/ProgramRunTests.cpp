@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -34,6 +36,24 @@ TEST(ProgramRun, AHeadlessRunCapturesTheSameFrameEveryTime)
     EXPECT_EQ(image->at(5, 5), (RGBA{0, 0, 0, 255}));
     EXPECT_EQ(image->at(112, 440), (RGBA{255, 255, 255, 255}));   // the button, inside its border
     EXPECT_EQ(readFile(folder.file("a.png")), readFile(folder.file("b.png")));
+}
+
+// The program runs under a small file-size limit with SIGXFSZ at its default,
+// as a shell's `ulimit -f` leaves it.
+TEST(ProgramRun, AFileSizeLimitFailsTheCaptureWithItsReasonInsteadOfEndingTheProgram)
+{
+    TemporaryFolder folder;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ProgramRun run = pelorin({"--headless", "--run-for", "0.1", "--capture", folder.file("cube.png")});
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "nothing half-written is left";
 }
 
 TEST(ProgramRun, TheCubeTurnsWithVirtualTime)
