@@ -6,6 +6,10 @@
 
 namespace {
 
+// The last second whose nanoseconds the clock holds, about 292 years: past it
+// the run's end would wrap around and never come.
+constexpr double latestRunFor = 9.2e9;
+
 struct OptionHelp {
     const char* option;
     const char* meaning;
@@ -79,6 +83,11 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             const double parsed = std::strtod(seconds->c_str(), &end);
             if (seconds->empty() || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0) {
                 failure = "--run-for takes a number of seconds, 0 or more, not '" + *seconds + "'";
+                return std::nullopt;
+            }
+            if (parsed > latestRunFor) {
+                failure = "--run-for is at most " + std::to_string(static_cast<long long>(latestRunFor)) +
+                          " seconds, not '" + *seconds + "'";
                 return std::nullopt;
             }
             options.runFor = parsed;

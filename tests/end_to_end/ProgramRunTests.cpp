@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RunForWithoutAValue", {"--headless", "--run-for"}, {}, 2, "pelorin: --run-for needs a value"},
         Refusal{"RunForNotANumber", {"--headless", "--run-for", "soon"}, {}, 2,
                 "pelorin: --run-for takes a number of seconds, 0 or more, not 'soon'"},
+        Refusal{"RunForPastTheClock", {"--headless", "--run-for", "1e40"}, {}, 2,
+                "pelorin: --run-for is at most 9200000000 seconds, not '1e40'"},
         Refusal{"HeadlessWithoutAnEnd", {"--headless"}, {}, 2,
                 "pelorin: --headless needs --run-for SECONDS or --script FILE to end"},
         Refusal{"WindowScaleOutOfRange", {"--window-scale", "4"}, {}, 2,
