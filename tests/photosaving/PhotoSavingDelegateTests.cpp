@@ -1,4 +1,4 @@
-#include "PelorinAppDelegate.h"
+#include "PhotoSaving/PelorinAppDelegate.h"
 #include "PelorinViewController.h"
 
 #include "Foundation/NSData.h"
