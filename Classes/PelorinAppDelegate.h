@@ -11,8 +11,9 @@ class PelorinViewController;
 
 class PelorinAppDelegate : public NSObject, public UIApplicationDelegate, public UIImagePickerControllerDelegate {
 public:
+    // Launch and the two properties: the same in both builds of the delegate,
+    // defined once, in PelorinAppDelegateLaunch.inc.
     void applicationDidFinishLaunching(UIApplication* application) override;
-
     UIWindow* window() const { return window_; }
     void setWindow(UIWindow* window);
     PelorinViewController* viewController() const { return viewController_; }

@@ -8,6 +8,8 @@
 #include "Foundation/NSPathUtilities.h"
 #include "UIKit/UIImage.h"
 
+#include "Classes/PelorinAppDelegateLaunch.inc"
+
 // Both builds of the delegate define this: a program that links the two
 // fails to link instead of running with either.
 extern "C" const char PelorinAppDelegateModule[] = "photo-saving";
@@ -18,25 +20,6 @@ const IBClass& PelorinAppDelegate::interfaceBuilder =
         .outlet("viewController", &PelorinAppDelegate::setViewController)
         .outlet("button", &PelorinAppDelegate::connectButton)
         .action("showImagePicker", &PelorinAppDelegate::showImagePicker);
-
-void PelorinAppDelegate::applicationDidFinishLaunching(UIApplication* application)
-{
-    application->setStatusBarHidden(true, true);
-    window_->addSubview(viewController_->view());
-    window_->makeKeyAndVisible();
-}
-
-// The new object is taken before the old one is given up, so setting the
-// object already held keeps it.
-void PelorinAppDelegate::setWindow(UIWindow* window)
-{
-    window_ = Ref<UIWindow>(window);
-}
-
-void PelorinAppDelegate::setViewController(PelorinViewController* viewController)
-{
-    viewController_ = Ref<PelorinViewController>(viewController);
-}
 
 void PelorinAppDelegate::showImagePicker()
 {

@@ -13,8 +13,9 @@ class PelorinViewController;
 
 class PelorinAppDelegate : public NSObject, public UIApplicationDelegate, public UIImagePickerControllerDelegate {
 public:
+    // Launch and the two properties, as in the standard build: defined in
+    // Classes/PelorinAppDelegateLaunch.inc.
     void applicationDidFinishLaunching(UIApplication* application) override;
-
     UIWindow* window() const { return window_; }
     void setWindow(UIWindow* window);
     PelorinViewController* viewController() const { return viewController_; }

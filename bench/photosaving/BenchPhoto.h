@@ -12,8 +12,8 @@ namespace bench {
 // when it cannot be read or is not an opaque RGBX image.
 Ref<UIImage> photoFromFile(const std::string& path);
 
-// Made in memory: smooth light and shade with a grain of noise, as a photo
-// has, so that it compresses about as a photo does.
+// Made in memory: something like a photo (PhotoScene), so that it
+// compresses about as a photo does.
 Ref<UIImage> madePhoto(std::size_t width, std::size_t height);
 
 }

@@ -9,7 +9,7 @@
 #include "Statistics.h"
 #include "Stopwatch.h"
 
-#include "PelorinAppDelegate.h"
+#include "PhotoSaving/PelorinAppDelegate.h"
 #include "PelorinViewController.h"
 #include "Foundation/NSData.h"
 #include "UIKit/PNGEncoder.h"

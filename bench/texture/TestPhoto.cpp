@@ -1,5 +1,7 @@
 #include "TestPhoto.h"
 
+#include "PhotoScene.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,23 +16,6 @@ namespace bench {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint8_t clamp(int value)
-{
-    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-// The scene at (x, y) of a width x height picture of it.
-void sceneRow(unsigned y, unsigned width, unsigned height, std::uint32_t& grain, std::uint8_t* row)
-{
-    for (unsigned x = 0; x < width; ++x) {
-        grain = grain * 1664525u + 1013904223u;
-        const int noise = static_cast<int>(grain >> 29) - 4;
-        row[x * 3] = clamp(static_cast<int>(x * 255 / width) + noise);
-        row[x * 3 + 1] = clamp(static_cast<int>(y * 255 / height) + noise);
-        row[x * 3 + 2] = clamp(static_cast<int>(((x * 63 / width + y * 47 / height) % 2) * 120 + 60) + noise);
-    }
-}
 
 Bytes encodeScene(unsigned width, unsigned height, const Bytes& app1)
 {
@@ -51,9 +36,9 @@ Bytes encodeScene(unsigned width, unsigned height, const Bytes& app1)
     if (!app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
     std::vector<std::uint8_t> row(std::size_t{width} * 3);
-    std::uint32_t grain = 12345;
+    PhotoScene scene(width, height);
     while (info.next_scanline < info.image_height) {
-        sceneRow(info.next_scanline, width, height, grain, row.data());
+        scene.paintRow(row.data(), 3);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }

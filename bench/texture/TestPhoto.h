@@ -9,10 +9,9 @@ namespace bench {
 constexpr int photoWidth = 4032;
 constexpr int photoHeight = 3024;
 
-// Something like a photo to compress: smooth shading with fine grain, at
-// quality 90; with the 160 x 120 thumbnail that cameras embed in its EXIF
-// block, or without one. Throws std::runtime_error when the file cannot be
-// written.
+// Something like a photo to compress (PhotoScene), at quality 90; with the
+// 160 x 120 thumbnail that cameras embed in its EXIF block, or without one.
+// Throws std::runtime_error when the file cannot be written.
 void writeTestPhoto(const std::string& path, bool cameraThumbnail);
 
 }

@@ -115,7 +115,12 @@ int writeThroughTemporaryFile(const std::string& path, const std::uint8_t* bytes
     if (!target.has_filename())
         return EISDIR;
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended to the dot rather than "." + name: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on a literal put before a string.
+    std::string hiddenName = ".";
+    hiddenName += target.filename().string();
+    hiddenName += ".XXXXXX";
+    std::string temporary = (folder / hiddenName).string();
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid())
         return errno;

@@ -1,6 +1,8 @@
 #include "PelorinAppDelegate.h"
 #include "PelorinViewController.h"
 
+#include "RecordedTeardown.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,17 +10,8 @@
 
 namespace {
 
-std::vector<std::string> teardowns;
-
-class RecordedWindow : public UIWindow {
-protected:
-    ~RecordedWindow() override { teardowns.push_back("window"); }
-};
-
-class RecordedController : public PelorinViewController {
-protected:
-    ~RecordedController() override { teardowns.push_back("view controller"); }
-};
+using RecordedWindow = RecordedTeardown<UIWindow, "window">;
+using RecordedController = RecordedTeardown<PelorinViewController, "view controller">;
 
 class PelorinAppDelegateTest : public testing::Test {
 protected:

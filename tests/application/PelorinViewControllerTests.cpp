@@ -4,6 +4,7 @@
 #include "Foundation/NSDictionary.h"
 #include "HeadlessHost.h"
 #include "PhotoFiles.h"
+#include "RecordedTeardown.h"
 #include "ScratchFolder.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
@@ -18,22 +19,9 @@
 
 namespace {
 
-std::vector<std::string> teardowns;
-
-class RecordedView : public EGLView {
-protected:
-    ~RecordedView() override { teardowns.push_back("eglView"); }
-};
-
-class RecordedPicker : public UIImagePickerController {
-protected:
-    ~RecordedPicker() override { teardowns.push_back("imagePickerController"); }
-};
-
-class RecordedTimer : public MachTimer {
-protected:
-    ~RecordedTimer() override { teardowns.push_back("precisionTimer"); }
-};
+using RecordedView = RecordedTeardown<EGLView, "eglView">;
+using RecordedPicker = RecordedTeardown<UIImagePickerController, "imagePickerController">;
+using RecordedTimer = RecordedTeardown<MachTimer, "precisionTimer">;
 
 class ControllerProbe : public PelorinViewController {
 public:

@@ -1,4 +1,4 @@
-#include "PelorinAppDelegate.h"
+#include "PhotoSaving/PelorinAppDelegate.h"
 #include "PelorinViewController.h"
 
 #include "Foundation/NSData.h"
@@ -10,6 +10,7 @@
 
 #include "FileSizeLimit.h"
 #include "ProgramRun.h"
+#include "RecordedTeardown.h"
 #include "ScopedEnvironment.h"
 #include "TestPhoto.h"
 
@@ -22,17 +23,8 @@
 
 namespace {
 
-std::vector<std::string> teardowns;
-
-class RecordedWindow : public UIWindow {
-protected:
-    ~RecordedWindow() override { teardowns.push_back("window"); }
-};
-
-class RecordedController : public PelorinViewController {
-protected:
-    ~RecordedController() override { teardowns.push_back("view controller"); }
-};
+using RecordedWindow = RecordedTeardown<UIWindow, "window">;
+using RecordedController = RecordedTeardown<PelorinViewController, "view controller">;
 
 // A picker that notes how it is dismissed.
 class RecordedPicker : public UIImagePickerController {
