@@ -110,6 +110,15 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Re
     const std::uint8_t* plane = heif.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif.heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif.heif_image_get_height(image.get(), heif_channel_interleaved);
+    // A grid of tiles states its own size apart from the image's: one that
+    // disagrees is refused, so that the image has the size its header told.
+    const int statedWidth = heif.heif_image_handle_get_width(handle);
+    const int statedHeight = heif.heif_image_handle_get_height(handle);
+    if (width != statedWidth || height != statedHeight) {
+        failure = "broken HEIF data (its pixels are " + std::to_string(width) + " x " + std::to_string(height) +
+                  ", its header says " + std::to_string(statedWidth) + " x " + std::to_string(statedHeight) + ")";
+        return false;
+    }
     const int bytesPerPixel = hasAlpha ? 4 : 3;
     if (!plane || width <= 0 || height <= 0 || stride < width * bytesPerPixel ||
         heif.heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != bytesPerPixel * 8) {
