@@ -42,6 +42,12 @@ void checkOutlets(const IBDescription& description)
         if (!outlet->accepts(destination))
             throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " + describeObject(connection.source) +
                             " cannot hold " + describeWithClass(description, connection.destination));
+        // An outlet for any view puts what it holds inside a window, as a
+        // controller's view is: a window there would be put inside itself.
+        if (destination.instancesAre<UIWindow>() && outlet->accepts(*IBClass::named("UIView")))
+            throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " + describeObject(connection.source) +
+                            " holds a view, which a window never is: " +
+                            describeWithClass(description, connection.destination));
     }
 }
 

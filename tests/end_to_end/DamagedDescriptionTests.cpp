@@ -52,6 +52,8 @@ const std::string windowOutlet = R"({ "source": "delegate", "outlet": "window", 
 const std::string controllerOutlet =
     R"({ "source": "delegate", "outlet": "viewController", "destination": "view controller" },)";
 const std::string cubeOutlet = R"({ "source": "view controller", "outlet": "eglView", "destination": "cube view" },)";
+const std::string controllerViewOutlet =
+    R"({ "source": "view controller", "outlet": "view", "destination": "cube view" },)";
 const std::string cubeSubviews = R"("subviews": ["photo button"])";
 const std::string buttonTitle = R"("title": "Photo")";
 
@@ -70,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"TheControllerOutletHoldsTheWindow", controllerOutlet,
                R"({ "source": "delegate", "outlet": "viewController", "destination": "window" },)",
                "the outlet 'viewController' of object 'delegate' cannot hold object 'window' (UIWindow)"},
+        Damage{"TheControllersViewIsTheWindow", controllerViewOutlet,
+               R"({ "source": "view controller", "outlet": "view", "destination": "window" },)",
+               "the outlet 'view' of object 'view controller' holds a view, which a window never is: object "
+               "'window' (UIWindow)"},
         Damage{"TheCubeOutletHoldsTheButton", cubeOutlet,
                R"({ "source": "view controller", "outlet": "eglView", "destination": "photo button" },)",
                "the outlet 'eglView' of object 'view controller' cannot hold object 'photo button' (UIButton)"},
