@@ -46,8 +46,8 @@ void checkOutlets(const IBDescription& description)
         // controller's view is: a window there would be put inside itself.
         if (destination.instancesAre<UIWindow>() && outlet->accepts(*IBClass::named("UIView")))
             throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " + describeObject(connection.source) +
-                            " holds a view, which a window never is: " +
-                            describeWithClass(description, connection.destination));
+                            " cannot hold " + describeWithClass(description, connection.destination) +
+                            ": a window is never put inside a view");
     }
 }
 

@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                "the outlet 'viewController' of object 'delegate' cannot hold object 'window' (UIWindow)"},
         Damage{"TheControllersViewIsTheWindow", controllerViewOutlet,
                R"({ "source": "view controller", "outlet": "view", "destination": "window" },)",
-               "the outlet 'view' of object 'view controller' holds a view, which a window never is: object "
-               "'window' (UIWindow)"},
+               "the outlet 'view' of object 'view controller' cannot hold object 'window' (UIWindow): a window is "
+               "never put inside a view"},
         Damage{"TheCubeOutletHoldsTheButton", cubeOutlet,
                R"({ "source": "view controller", "outlet": "eglView", "destination": "photo button" },)",
                "the outlet 'eglView' of object 'view controller' cannot hold object 'photo button' (UIButton)"},
