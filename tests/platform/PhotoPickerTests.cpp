@@ -6,7 +6,9 @@
 #include "PhotoFiles.h"
 #include "Photos/ThumbnailLoader.h"
 #include "ScratchFolder.h"
+#include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
+#include "UIKit/ImagePicker/PickerDrawing.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouchTracker.h"
@@ -226,6 +228,57 @@ TEST_F(GridScrolling, AFingerThatRestsBeforeLiftingLeavesNoMomentumAndTheWheelSc
     grid->scrollWheel(CGPointMake(10, 10), -1000);
     EXPECT_EQ(grid->contentOffset(), 4 + 25 * 79 - 436.0f);   // nor past the bottom
 }
+
+// A thumbnail of one colour, smaller than its square or thin, fills the
+// square with that colour to its border and draws nothing outside it: in the
+// grid's squares and in the album rows alike.
+struct SmallThumbnail {
+    int width, height;
+    CGFloat side;
+};
+
+void PrintTo(const SmallThumbnail& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height << " in " << c.side;
+}
+
+class SmallThumbnailDrawing : public testing::TestWithParam<SmallThumbnail> {};
+
+TEST_P(SmallThumbnailDrawing, FillsTheSquareToItsBorder)
+{
+    constexpr std::uint32_t red = 0xFFFF0000;
+    const SmallThumbnail size = GetParam();
+    photos::Thumbnail thumbnail{size.width, size.height,
+                                std::vector<std::uint32_t>(static_cast<std::size_t>(size.width * size.height), red)};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_paint(cairo);
+    const CGRect square = CGRectMake(10, 10, size.side, size.side);
+    picker::drawThumbnailSquare(cairo, &thumbnail, square);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const bool inside = x >= 10 && y >= 10 && x < 10 + size.side && y < 10 + size.side;
+            if (pixel != (inside ? (red & 0xFFFFFF) : 0xFFFFFFu) && wrong++ < 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixel;
+        }
+    EXPECT_EQ(wrong, 0);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallThumbnailDrawing,
+                         testing::Values(SmallThumbnail{1, 1, PhotoGridView::cellSize},
+                                         SmallThumbnail{2, 2, PhotoGridView::cellSize},
+                                         SmallThumbnail{1, 128, PhotoGridView::cellSize},
+                                         SmallThumbnail{128, 1, PhotoGridView::cellSize},
+                                         SmallThumbnail{1, 1, AlbumTableView::rowHeight - 2},
+                                         SmallThumbnail{3, 2, AlbumTableView::rowHeight - 2}));
 
 // Thumbnails: what is no longer asked for is dropped before it starts, and
 // memory holds only so many.

@@ -106,6 +106,9 @@ void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGR
     cairo_scale(cairo, scale, scale);
     cairo_set_source_surface(cairo, surface, -(thumbnail->width - side) / 2.0, -(thumbnail->height - side) / 2.0);
     cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+    // Enlarged, the edge pixels reach to the square's border instead of
+    // fading into the transparency around the image.
+    cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
     cairo_paint(cairo);
     cairo_restore(cairo);
     cairo_surface_destroy(surface);
