@@ -5,11 +5,11 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
+#include "Photos/NameOrder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -51,15 +51,17 @@ std::vector<Entry> entriesOf(const std::string& folder)
     return entries;
 }
 
-// Names in the order a person reads them: letters alike in either case.
-bool nameBefore(const std::string& a, const std::string& b)
+// Sorts the items by their names, each name's key worked out once.
+template <typename Item, typename NameOf>
+void sortByName(std::vector<Item>& items, const NameOrder& order, NameOf nameOf)
 {
-    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return lower(x) < lower(y); });
-    const bool more = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                   [&](char x, char y) { return lower(x) < lower(y); });
-    return less || (!more && a < b);
+    std::vector<std::pair<NameOrder::Key, Item>> keyed;
+    keyed.reserve(items.size());
+    for (Item& item : items)
+        keyed.emplace_back(order.key(nameOf(item)), std::move(item));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[i].second);
 }
 
 // Where a photo's header lies, as a rule: its first bytes (a JPEG's EXIF
@@ -147,21 +149,20 @@ std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
     return photos;
 }
 
-Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries)
+Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries, const NameOrder& order)
 {
     Album album{name, folder, {}};
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameBefore(a.name, b.name); });
+    sortByName(entries, order, [](const Entry& entry) { return entry.name; });
     std::vector<const Entry*> files;
     for (const Entry& entry : entries)
         if (S_ISREG(entry.status.st_mode))
             files.push_back(&entry);
     album.photos = photosOf(files);
-    std::sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
+    // Stable: photos of the same moment stay in the order of their names.
+    std::stable_sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
         if (a.modified != b.modified)
             return a.modified > b.modified;
-        if (a.modifiedNanoseconds != b.modifiedNanoseconds)
-            return a.modifiedNanoseconds > b.modifiedNanoseconds;
-        return nameBefore(a.path, b.path);
+        return a.modifiedNanoseconds > b.modifiedNanoseconds;
     });
     return album;
 }
@@ -231,8 +232,9 @@ std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped)
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped)
 {
     Library library{folder, {}};
+    const NameOrder order;
     const std::vector<Entry> entries = folder.empty() ? std::vector<Entry>{} : entriesOf(folder);
-    library.albums.push_back(albumOf(baseName(folder), folder, entries));
+    library.albums.push_back(albumOf(baseName(folder), folder, entries, order));
     std::vector<Photo> first = droppedPhotos(dropped);
     for (Photo& photo : library.albums.front().photos)
         if (std::none_of(first.begin(), first.end(), [&](const Photo& p) { return p.path == photo.path; }))
@@ -242,9 +244,9 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
     for (const Entry& entry : entries)
         if (S_ISDIR(entry.status.st_mode))
             folders.push_back(&entry);
-    std::sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) { return nameBefore(a->name, b->name); });
+    sortByName(folders, order, [](const Entry* entry) { return entry->name; });
     for (const Entry* inside : folders)
-        library.albums.push_back(albumOf(inside->name, inside->path, entriesOf(inside->path)));
+        library.albums.push_back(albumOf(inside->name, inside->path, entriesOf(inside->path), order));
     return library;
 }
 

@@ -3,11 +3,15 @@
 
 #include "LogCapture.h"
 #include "PhotoFiles.h"
+#include "Photos/NameOrder.h"
 #include "Photos/PhotoLibrary.h"
+#include "ProgramRun.h"
+#include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -85,8 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"", {"new.png", "a.png", "b.png", "old.png"}}},
                     {}},
         LibraryCase{"FoldersInsideAreAlbumsInTheOrderOfTheirNames",
-                    {{"top.png", "photo"}, {"zoo/z.png", "photo"}, {"Beach/b.png", "photo"}, {"attic/", ""}},
-                    {{"", {"top.png"}}, {"attic", {}}, {"Beach", {"Beach/b.png"}}, {"zoo", {"zoo/z.png"}}},
+                    {{"top.png", "photo"}, {"zoo/z.png", "photo"}, {"Beach/b.png", "photo"}, {"attic/", ""},
+                     {"2020/", ""}, {"10/", ""}, {"9/", ""}},
+                    {{"", {"top.png"}}, {"9", {}}, {"10", {}}, {"2020", {}}, {"attic", {}}, {"Beach", {"Beach/b.png"}},
+                     {"zoo", {"zoo/z.png"}}},
                     {}},
         LibraryCase{"OnlyOneLevelOfFolders",
                     {{"trip/day1/deep.png", "photo"}, {"trip/t.png", "photo"}},
@@ -115,6 +121,64 @@ TEST(PhotoLibraryReading, AMissingFolderIsAnEmptyLibraryAndNoError)
     EXPECT_TRUE(library.albums[0].photos.empty());
     EXPECT_TRUE(log.messages().empty());
 }
+
+// A locale with a collation of its own: the system's, or else made from the
+// system's locale definitions for the run of the tests.
+std::locale localeNamed(const std::string& name)
+{
+    try {
+        return std::locale(name);
+    } catch (const std::runtime_error&) {
+    }
+    static ScratchFolder made;
+    const std::string language = name.substr(0, name.find('.'));
+    if (!std::filesystem::exists(made / name)) {
+        const ProgramRun run = ProgramRun::of("/usr/bin/localedef", {"-i", language, "-f", "UTF-8", made / name});
+        EXPECT_EQ(run.status, 0) << "cannot make the locale " << name << ": " << run.errors;
+    }
+    ScopedEnvironment environment;
+    environment.set("LOCPATH", made.path().string());
+    return std::locale(name);
+}
+
+struct NameOrderCase {
+    const char* name;
+    const char* locale;
+    std::vector<std::string> names;   // in their order
+};
+
+void PrintTo(const NameOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NameOrdering : public testing::TestWithParam<NameOrderCase> {};
+
+TEST_P(NameOrdering, SortsAsAFileManagerListsThemAndNoTwoNamesTie)
+{
+    const photos::NameOrder order(localeNamed(GetParam().locale));
+    const std::vector<std::string>& expected = GetParam().names;
+    std::vector<std::string> names(expected.rbegin(), expected.rend());
+    std::rotate(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(names.size() / 2), names.end());
+    std::sort(names.begin(), names.end(), order);
+    EXPECT_EQ(names, expected);
+    for (const std::string& a : expected)
+        for (const std::string& b : expected)
+            EXPECT_EQ(order(a, b) + order(b, a), a == b ? 0 : 1) << a << " and " << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameOrdering,
+    testing::Values(
+        NameOrderCase{"NumbersByTheirValueAndBeforeWords", "C", {"9", "10", "2020", "apple", "Banana", "cherry"}},
+        NameOrderCase{"NumbersInsideNames", "C", {"file", "file 2", "File 3", "file 10", "file 10b"}},
+        NameOrderCase{"NumbersLongerThanAnyInteger", "C", {"x 99999999999999999999", "x 100000000000000000000"}},
+        NameOrderCase{"NamesAlikeGoByTheirBytes", "C", {"007", "7", "A01", "a1", "Photo", "photo"}},
+        NameOrderCase{"CaseOfLettersBeyondASCIIWithoutALanguage", "C", {"Zoo", "école", "Été", "Ölfeld", "ölfeld"}},
+        NameOrderCase{"BytesThatAreNoUTF8", "C", {"a", "a\xff", "a\xff\xfe", "b"}},
+        NameOrderCase{"TheLanguagesCollation", "de_DE.UTF-8",
+                      {"9", "10", "2020", "apple", "banana", "école", "Été", "Ölfeld", "Zoo"}}),
+    [](const testing::TestParamInfo<NameOrderCase>& info) { return info.param.name; });
 
 TEST(PhotoLibraryPaths, AbsolutePathsHaveNoDotsAndNoTrailingSlash)
 {
