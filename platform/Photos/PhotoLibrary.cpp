@@ -30,25 +30,31 @@ struct Entry {
     std::string name;
     std::string path;
     struct stat status{};
+    int error = 0;   // why it could not be looked at (a link to nowhere, say), or none
 };
 
-// The entries of a folder that are not hidden, followed through links.
-std::vector<Entry> entriesOf(const std::string& folder)
+void leaveOut(const std::string& path, const std::string& why)
 {
-    std::vector<Entry> entries;
+    NSLog("%s: left out of the photo library: %s", path.c_str(), why.c_str());
+}
+
+// The entries of a folder that are not hidden, followed through links; the
+// reason (errno) when the folder cannot be read, or 0.
+int readEntries(const std::string& folder, std::vector<Entry>& entries)
+{
     std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
     if (!directory)
-        return entries;
+        return errno;
     while (const dirent* found = readdir(directory.get())) {
         const std::string name = found->d_name;
         if (name.empty() || name[0] == '.')
             continue;
-        Entry entry{name, folder + "/" + name, {}};
+        Entry entry{name, folder + "/" + name, {}, 0};
         if (stat(entry.path.c_str(), &entry.status) != 0)
-            continue;
+            entry.error = errno;
         entries.push_back(std::move(entry));
     }
-    return entries;
+    return 0;
 }
 
 // Sorts the items by their names, each name's key worked out once.
@@ -140,7 +146,7 @@ std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Entry& entry = *files[i];
         if (!reasons[i].empty()) {
-            NSLog("%s: left out of the photo library: %s", entry.path.c_str(), reasons[i].c_str());
+            leaveOut(entry.path, reasons[i]);
             continue;
         }
         photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
@@ -154,9 +160,14 @@ Album albumOf(const std::string& name, const std::string& folder, std::vector<En
     Album album{name, folder, {}};
     sortByName(entries, order, [](const Entry& entry) { return entry.name; });
     std::vector<const Entry*> files;
-    for (const Entry& entry : entries)
-        if (S_ISREG(entry.status.st_mode))
+    for (const Entry& entry : entries) {
+        if (entry.error != 0)
+            leaveOut(entry.path, std::strerror(entry.error));
+        else if (S_ISREG(entry.status.st_mode))
             files.push_back(&entry);
+        else if (!S_ISDIR(entry.status.st_mode))
+            leaveOut(entry.path, "not a file or a folder");
+    }
     album.photos = photosOf(files);
     // Stable: photos of the same moment stay in the order of their names.
     std::stable_sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
@@ -233,7 +244,9 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
 {
     Library library{folder, {}};
     const NameOrder order;
-    const std::vector<Entry> entries = folder.empty() ? std::vector<Entry>{} : entriesOf(folder);
+    std::vector<Entry> entries;
+    if (const int error = folder.empty() ? 0 : readEntries(folder, entries); error != 0 && error != ENOENT)
+        NSLog("%s: the photo library cannot be read: %s", folder.c_str(), std::strerror(error));
     library.albums.push_back(albumOf(baseName(folder), folder, entries, order));
     std::vector<Photo> first = droppedPhotos(dropped);
     for (Photo& photo : library.albums.front().photos)
@@ -242,11 +255,16 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
     library.albums.front().photos = std::move(first);
     std::vector<const Entry*> folders;
     for (const Entry& entry : entries)
-        if (S_ISDIR(entry.status.st_mode))
+        if (entry.error == 0 && S_ISDIR(entry.status.st_mode))
             folders.push_back(&entry);
     sortByName(folders, order, [](const Entry* entry) { return entry->name; });
-    for (const Entry* inside : folders)
-        library.albums.push_back(albumOf(inside->name, inside->path, entriesOf(inside->path), order));
+    for (const Entry* inside : folders) {
+        std::vector<Entry> insideEntries;
+        if (const int error = readEntries(inside->path, insideEntries); error != 0)
+            leaveOut(inside->path, std::strerror(error));
+        else
+            library.albums.push_back(albumOf(inside->name, inside->path, std::move(insideEntries), order));
+    }
     return library;
 }
 

@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 struct LibraryFile {
     std::string path;         // in the library's folder; a trailing '/' makes a folder
-    std::string content;      // "photo", or bytes written as they are
+    std::string content;      // "photo", "-> target" for a symbolic link, "fifo", or bytes written as they are
     std::time_t modified = 1'700'000'000;
 };
 
@@ -32,7 +35,7 @@ struct LibraryCase {
     const char* name;
     std::vector<LibraryFile> files;
     std::vector<ExpectedAlbum> albums;
-    std::vector<std::string> leftOut;   // files named in the log, in any order
+    std::vector<std::string> leftOut;   // files named in the log, in any order, each as "file" or "file: why"
 };
 
 void PrintTo(const LibraryCase& c, std::ostream* os)
@@ -53,6 +56,10 @@ TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
             std::filesystem::create_directories(path);
         else if (file.content == "photo")
             writePhoto(path, {200, 10, 10}, file.modified);
+        else if (file.content.rfind("-> ", 0) == 0)
+            std::filesystem::create_symlink(file.content.substr(3), path);
+        else if (file.content == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
         else
             writeTextFile(path, file.content);
     }
@@ -72,11 +79,14 @@ TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
         EXPECT_EQ(photos, expected.photos) << "album " << album.name;
     }
     ASSERT_EQ(messages.size(), GetParam().leftOut.size()) << log.text();
-    for (const std::string& file : GetParam().leftOut) {
+    for (const std::string& expected : GetParam().leftOut) {
+        const std::size_t colon = expected.find(": ");
+        const std::string file = expected.substr(0, colon);
+        const std::string why = colon == std::string::npos ? std::string() : expected.substr(colon + 2);
         const std::string prefix = folder + "/" + file + ": left out of the photo library: ";
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                                [&](const std::string& m) { return m.rfind(prefix, 0) == 0 && m.size() > prefix.size(); }))
-            << "no line for " << file << " in\n" << log.text();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.rfind(prefix, 0) == 0 && m.size() > prefix.size() && (why.empty() || m == prefix + why);
+        })) << "no line for " << expected << " in\n" << log.text();
     }
 }
 
@@ -108,7 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Album/empty.png", ""},
                      {"large.bin", std::string(300 * 1024, 'x')}},
                     {{"", {"ok.png"}}, {"Album", {}}},
-                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png", "large.bin"}}),
+                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png", "large.bin"}},
+        LibraryCase{"LinksAreFollowedAndThoseThatLeadNowhereAreLeftOutWithALine",
+                    {{"good.png", "photo"},
+                     {"alias.png", "-> good.png"},
+                     {"dangling.jpg", "-> /nonexistent"},
+                     {"loop1.jpg", "-> loop2.jpg"},
+                     {"loop2.jpg", "-> loop1.jpg"},
+                     {"Trip/t.png", "photo"},
+                     {"Linked trip", "-> Trip"},
+                     {"Nowhere", "-> Gone"},
+                     {"pipe.jpg", "fifo"}},
+                    {{"", {"alias.png", "good.png"}}, {"Linked trip", {"Linked trip/t.png"}}, {"Trip", {"Trip/t.png"}}},
+                    {"dangling.jpg: No such file or directory", "loop1.jpg: Too many levels of symbolic links",
+                     "loop2.jpg: Too many levels of symbolic links", "Nowhere: No such file or directory",
+                     "pipe.jpg: not a file or a folder"}}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
 
 TEST(PhotoLibraryReading, AMissingFolderIsAnEmptyLibraryAndNoError)
@@ -179,6 +203,50 @@ INSTANTIATE_TEST_SUITE_P(
         NameOrderCase{"TheLanguagesCollation", "de_DE.UTF-8",
                       {"9", "10", "2020", "apple", "banana", "école", "Été", "Ölfeld", "Zoo"}}),
     [](const testing::TestParamInfo<NameOrderCase>& info) { return info.param.name; });
+
+TEST(PhotoLibraryReading, AFolderThatCannotBeReadIsNoAlbumAndGetsALine)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "Pictures";
+    writePhoto(folder + "/Locked/l.png", {1, 1, 1}, 1'600'000'000);
+    writePhoto(folder + "/Open/o.png", {1, 1, 1}, 1'600'000'000);
+    writePhoto(scratch / "Closed/c.png", {1, 1, 1}, 1'600'000'000);
+    chmod(scratch.path().c_str(), 0755);
+    chmod(folder.c_str(), 0755);
+    chmod((folder + "/Locked").c_str(), 0);
+    chmod((scratch / "Closed").c_str(), 0);
+    // The log goes to a file of its own: the death test holds standard error.
+    const std::string logFile = scratch / "log";
+    const auto readsAsExpected = [&] {
+        const int saved = dup(STDERR_FILENO);
+        dup2(open(logFile.c_str(), O_WRONLY | O_CLOEXEC), STDERR_FILENO);
+        const photos::Library library = photos::readLibrary(folder);
+        const photos::Library closed = photos::readLibrary(scratch / "Closed");
+        dup2(saved, STDERR_FILENO);
+        const std::string log = readTextFile(logFile);
+        const std::vector<std::string> expected{
+            folder + "/Locked: left out of the photo library: Permission denied",
+            scratch / "Closed" + ": the photo library cannot be read: Permission denied"};
+        const bool listed = library.albums.size() == 2 && library.albums[1].name == "Open" &&
+                            closed.albums.size() == 1 && closed.albums[0].photos.empty();
+        if (listed && logMessagesIn(log) == expected)
+            return true;
+        std::fprintf(stderr, "%zu albums; the log:\n%s", library.albums.size(), log.c_str());
+        return false;
+    };
+    writeTextFile(logFile, "");
+    chmod(logFile.c_str(), 0666);
+    // Root reads any folder: the library is read as a user without rights to these.
+    EXPECT_EXIT(
+        {
+            if (getuid() == 0 && setuid(65534) != 0)
+                std::_Exit(2);
+            std::_Exit(readsAsExpected() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    chmod((folder + "/Locked").c_str(), 0755);
+    chmod((scratch / "Closed").c_str(), 0755);
+}
 
 TEST(PhotoLibraryPaths, AbsolutePathsHaveNoDotsAndNoTrailingSlash)
 {
