@@ -3,6 +3,7 @@
 
 #include "Foundation/NSRunLoop.h"
 #include "HeadlessHost.h"
+#include "LogCapture.h"
 #include "PhotoFiles.h"
 #include "Photos/ThumbnailLoader.h"
 #include "ScratchFolder.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 
 namespace {
@@ -326,6 +328,43 @@ TEST(ThumbnailLoading, RequestsNoLongerOnScreenAreDroppedAndOnlySoManyAreKept)
     }
     // A loader that goes with requests outstanding leaves the run loop waiting for nothing.
     EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+}
+
+TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
+{
+    HeadlessHost host;
+    ScratchFolder folder;
+    const photos::Photo good{folder / "good.png", 1'600'000'000, 0};
+    const photos::Photo shown{folder / "shown.png", 1'600'000'000, 0};
+    const photos::Photo cut{folder / "cut.png", 1'600'000'000, 0};
+    for (const photos::Photo* photo : {&good, &shown, &cut})
+        writePhoto(photo->path, {0, 0, 200}, 1'600'000'000);
+    std::filesystem::resize_file(cut.path, std::filesystem::file_size(cut.path) - 20);
+    std::promise<void> release;
+    WorkQueue workers(1);
+    workers.submit([held = release.get_future().share()] { held.wait(); }, 1000);
+    photos::ThumbnailLoader loader(workers, photos::ThumbnailCache({}));
+    LogCapture log;
+    loader.beginPass();
+    loader.thumbnail(shown);
+    loader.thumbnail(good);
+    loader.thumbnail(cut);
+    loader.endPass();
+    loader.setBroken(good.path);   // its opening failed while its thumbnail was on the way
+    release.set_value();
+    host.runFor(0);
+    loader.setBroken(shown.path);   // its opening failed after its thumbnail came
+    loader.beginPass();
+    for (const photos::Photo* photo : {&good, &shown, &cut}) {
+        EXPECT_TRUE(loader.broken(*photo)) << photo->path;
+        EXPECT_EQ(loader.thumbnail(*photo), nullptr) << photo->path;
+    }
+    loader.endPass();
+    EXPECT_EQ(loader.pending(), 0u);   // nothing asked for again
+    EXPECT_EQ(loader.kept(), 0u);
+    const std::vector<std::string>& messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u) << log.text();
+    EXPECT_EQ(messages[0].rfind(cut.path + ": no thumbnail: ", 0), 0u) << messages[0];
 }
 
 }
