@@ -5,11 +5,11 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
+#include "Photos/NameOrder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -30,36 +30,44 @@ struct Entry {
     std::string name;
     std::string path;
     struct stat status{};
+    int error = 0;   // why it could not be looked at (a link to nowhere, say), or none
 };
 
-// The entries of a folder that are not hidden, followed through links.
-std::vector<Entry> entriesOf(const std::string& folder)
+void leaveOut(const std::string& path, const std::string& why)
 {
-    std::vector<Entry> entries;
+    NSLog("%s: left out of the photo library: %s", path.c_str(), why.c_str());
+}
+
+// The entries of a folder that are not hidden, followed through links; the
+// reason (errno) when the folder cannot be read, or 0.
+int readEntries(const std::string& folder, std::vector<Entry>& entries)
+{
     std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
     if (!directory)
-        return entries;
+        return errno;
     while (const dirent* found = readdir(directory.get())) {
         const std::string name = found->d_name;
         if (name.empty() || name[0] == '.')
             continue;
-        Entry entry{name, folder + "/" + name, {}};
+        Entry entry{name, folder + "/" + name, {}, 0};
         if (stat(entry.path.c_str(), &entry.status) != 0)
-            continue;
+            entry.error = errno;
         entries.push_back(std::move(entry));
     }
-    return entries;
+    return 0;
 }
 
-// Names in the order a person reads them: letters alike in either case.
-bool nameBefore(const std::string& a, const std::string& b)
+// Sorts the items by their names, each name's key worked out once.
+template <typename Item, typename NameOf>
+void sortByName(std::vector<Item>& items, const NameOrder& order, NameOf nameOf)
 {
-    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return lower(x) < lower(y); });
-    const bool more = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                   [&](char x, char y) { return lower(x) < lower(y); });
-    return less || (!more && a < b);
+    std::vector<std::pair<NameOrder::Key, Item>> keyed;
+    keyed.reserve(items.size());
+    for (Item& item : items)
+        keyed.emplace_back(order.key(nameOf(item)), std::move(item));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[i].second);
 }
 
 // Where a photo's header lies, as a rule: its first bytes (a JPEG's EXIF
@@ -138,7 +146,7 @@ std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Entry& entry = *files[i];
         if (!reasons[i].empty()) {
-            NSLog("%s: left out of the photo library: %s", entry.path.c_str(), reasons[i].c_str());
+            leaveOut(entry.path, reasons[i]);
             continue;
         }
         photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
@@ -147,21 +155,25 @@ std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
     return photos;
 }
 
-Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries)
+Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries, const NameOrder& order)
 {
     Album album{name, folder, {}};
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameBefore(a.name, b.name); });
+    sortByName(entries, order, [](const Entry& entry) { return entry.name; });
     std::vector<const Entry*> files;
-    for (const Entry& entry : entries)
-        if (S_ISREG(entry.status.st_mode))
+    for (const Entry& entry : entries) {
+        if (entry.error != 0)
+            leaveOut(entry.path, std::strerror(entry.error));
+        else if (S_ISREG(entry.status.st_mode))
             files.push_back(&entry);
+        else if (!S_ISDIR(entry.status.st_mode))
+            leaveOut(entry.path, "not a file or a folder");
+    }
     album.photos = photosOf(files);
-    std::sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
+    // Stable: photos of the same moment stay in the order of their names.
+    std::stable_sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
         if (a.modified != b.modified)
             return a.modified > b.modified;
-        if (a.modifiedNanoseconds != b.modifiedNanoseconds)
-            return a.modifiedNanoseconds > b.modifiedNanoseconds;
-        return nameBefore(a.path, b.path);
+        return a.modifiedNanoseconds > b.modifiedNanoseconds;
     });
     return album;
 }
@@ -231,8 +243,11 @@ std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped)
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped)
 {
     Library library{folder, {}};
-    const std::vector<Entry> entries = folder.empty() ? std::vector<Entry>{} : entriesOf(folder);
-    library.albums.push_back(albumOf(baseName(folder), folder, entries));
+    const NameOrder order;
+    std::vector<Entry> entries;
+    if (const int error = folder.empty() ? 0 : readEntries(folder, entries); error != 0 && error != ENOENT)
+        NSLog("%s: the photo library cannot be read: %s", folder.c_str(), std::strerror(error));
+    library.albums.push_back(albumOf(baseName(folder), folder, entries, order));
     std::vector<Photo> first = droppedPhotos(dropped);
     for (Photo& photo : library.albums.front().photos)
         if (std::none_of(first.begin(), first.end(), [&](const Photo& p) { return p.path == photo.path; }))
@@ -240,11 +255,16 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
     library.albums.front().photos = std::move(first);
     std::vector<const Entry*> folders;
     for (const Entry& entry : entries)
-        if (S_ISDIR(entry.status.st_mode))
+        if (entry.error == 0 && S_ISDIR(entry.status.st_mode))
             folders.push_back(&entry);
-    std::sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) { return nameBefore(a->name, b->name); });
-    for (const Entry* inside : folders)
-        library.albums.push_back(albumOf(inside->name, inside->path, entriesOf(inside->path)));
+    sortByName(folders, order, [](const Entry* entry) { return entry->name; });
+    for (const Entry* inside : folders) {
+        std::vector<Entry> insideEntries;
+        if (const int error = readEntries(inside->path, insideEntries); error != 0)
+            leaveOut(inside->path, std::strerror(error));
+        else
+            library.albums.push_back(albumOf(inside->name, inside->path, std::move(insideEntries), order));
+    }
     return library;
 }
 

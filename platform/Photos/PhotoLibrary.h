@@ -1,10 +1,11 @@
 #pragma once
 // The photo library: a folder of photos. The folder itself is the first
 // album, and each folder inside it (one level, not hidden) is another, in the
-// order of their names. An album's photos are its files that are images,
-// newest first; files that are not, or whose header is broken, are left out,
-// each with one log line naming the file and why. A missing folder is an
-// empty library, not an error.
+// order of their names as a file manager lists them (NameOrder). An album's
+// photos are its files that are images, newest first. What is left out (a file
+// that is no image or whose header is broken, a link that leads nowhere, a
+// folder that cannot be read) gets one log line naming it and saying why. A
+// missing folder is an empty library, not an error.
 
 #include <cstdint>
 #include <string>

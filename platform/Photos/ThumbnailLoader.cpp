@@ -108,7 +108,9 @@ void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail
         return;
     pending_.erase(pending);
     NSRunLoop::mainRunLoop()->endAwaitedWork();
-    if (!thumbnail.empty()) {
+    if (failed_.count(path)) {
+        // Found broken while it was being made: already said.
+    } else if (!thumbnail.empty()) {
         keep(path, std::move(thumbnail));
     } else if (!request->dropped) {
         failed_.insert(path);
@@ -116,6 +118,15 @@ void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail
     }
     if (arrival_)
         arrival_();
+}
+
+void ThumbnailLoader::setBroken(const std::string& path)
+{
+    failed_.insert(path);
+    if (auto found = keptByPath_.find(path); found != keptByPath_.end()) {
+        kept_.erase(found->second);
+        keptByPath_.erase(found);
+    }
 }
 
 void ThumbnailLoader::keep(const std::string& path, Thumbnail thumbnail)

@@ -34,9 +34,14 @@ public:
     void setArrivalHandler(std::function<void()> handler) { arrival_ = std::move(handler); }
 
     void beginPass() { ++pass_; }
-    // The thumbnail, or none yet (asked for) or none ever (it failed).
+    // The thumbnail, or none yet (asked for) or none ever (broken).
     const Thumbnail* thumbnail(const Photo& photo);
     void endPass();
+
+    // The photo is known not to show: its thumbnail failed (which the loader
+    // logs, once), or its opening did (which the opener logs, and tells here).
+    bool broken(const Photo& photo) const { return failed_.count(photo.path) > 0; }
+    void setBroken(const std::string& path);
 
     std::size_t pending() const { return pending_.size(); }
     std::size_t kept() const { return kept_.size(); }

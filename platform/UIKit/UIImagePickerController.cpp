@@ -223,7 +223,8 @@ void UIImagePickerController::photoTapped(std::size_t index)
     if (screen.picking || !screen.album)
         return;
     const photos::Album& album = screen.library->albums[*screen.album];
-    if (index >= album.photos.size())
+    // A photo known to be broken said so once; a tap on its crossed-out square does nothing.
+    if (index >= album.photos.size() || screen.loader->broken(album.photos[index]))
         return;
     // Opened whole off the main thread; the main thread then only hands it on.
     screen.picking = album.photos[index].path;
@@ -238,9 +239,15 @@ void UIImagePickerController::photoTapped(std::size_t index)
 
 void UIImagePickerController::photoOpened(Ref<UIImage> image)
 {
+    const std::string path = *screen_->picking;
     screen_->picking.reset();
-    if (!image)
-        return;   // the image said why in the log; the picker stays
+    if (!image) {
+        // The image said why in the log; the picker stays, the photo crossed out.
+        screen_->loader->setBroken(path);
+        screen_->grid->setNeedsDisplay();
+        screen_->albums->setNeedsDisplay();
+        return;
+    }
     Ref<UIImagePickerController> keep(this);
     if (delegate_)
         delegate_->imagePickerController(this, image, NSDictionary::dictionary());

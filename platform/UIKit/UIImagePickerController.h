@@ -4,7 +4,9 @@
 // It shows the photo library: a bar ("Photo Albums", or the album's name,
 // with "Cancel" and a way back to the albums), the list of albums, and an
 // album's photos as a grid of thumbnails. Tapping a photo opens it, off the
-// main thread, and hands it to the delegate.
+// main thread, and hands it to the delegate. A photo found broken (its
+// thumbnail or its opening failed, each said once in the log) is crossed out,
+// and a tap on it does nothing.
 
 #include "UIKit/UIViewController.h"
 

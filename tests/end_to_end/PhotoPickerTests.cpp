@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -84,6 +85,41 @@ TEST_F(ScriptedPicker, TheSameRunCapturesTheSameScreenWithTheCacheEmptyOrFilled)
     ASSERT_TRUE(std::filesystem::exists(folder.file("cache/thumbnails/normal")));
     ASSERT_EQ(run(script).status, 0);
     EXPECT_EQ(readFile(folder.file("shot.png")), first);
+}
+
+TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndTapsOnItDoNothing)
+{
+    // Whole headers, data cut short: listed, but neither a thumbnail nor the photo can be made.
+    for (const char* name : {"Broken/cut.png", "Broken/later.png"}) {
+        writePhoto(folder.file("Pictures/") + name, {255, 0, 0}, 1'600'000'000);
+        std::filesystem::resize_file(folder.file("Pictures/") + name,
+                                     std::filesystem::file_size(folder.file("Pictures/") + name) - 20);
+    }
+    const ProgramRun result = run(std::string(tapPhotoButton) +
+                                  "1.0 pick Broken/cut.png\n1.1 pick Broken/cut.png\n"
+                                  "1.5 pick Broken/later.png\n1.6 pick Broken/later.png\n"
+                                  "2.0 capture " + folder.file("grid.png") + "\n"
+                                  "2.1 pick Trip/green.png\n"
+                                  "3.0 capture " + folder.file("cube.png") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    for (const char* name : {"cut.png", "later.png"}) {
+        const std::string path = folder.file("Pictures/Broken/") + name;
+        EXPECT_EQ(std::count_if(result.logMessages.begin(), result.logMessages.end(),
+                                [&](const std::string& m) { return m.rfind(path + ": ", 0) == 0; }),
+                  1)
+            << result.errors;
+    }
+    EXPECT_EQ(result.logMessages.size(), 3u) << result.errors;   // and the line for notes.txt
+    std::optional<PNGImage> grid = PNGImage::read(folder.file("grid.png"));
+    ASSERT_TRUE(grid);
+    for (const int left : {4, 83}) {
+        const RGBA corner = grid->at(left + 4, 44 + 4 + 4);
+        const RGBA middle = grid->at(left + 37, 44 + 4 + 37);
+        EXPECT_EQ(corner, (RGBA{204, 204, 209, 255})) << "square at " << left;
+        EXPECT_LT(middle.r, corner.r - 40) << "square at " << left << " is not crossed out";
+    }
+    // The picker still picks.
+    EXPECT_GT(middleOf("cube.png").g, 200);
 }
 
 TEST_F(ScriptedPicker, ACancelSlidesThePickerAwayAndTheCubeStaysBare)

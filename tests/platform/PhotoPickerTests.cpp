@@ -3,10 +3,13 @@
 
 #include "Foundation/NSRunLoop.h"
 #include "HeadlessHost.h"
+#include "LogCapture.h"
 #include "PhotoFiles.h"
 #include "Photos/ThumbnailLoader.h"
 #include "ScratchFolder.h"
+#include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
+#include "UIKit/ImagePicker/PickerDrawing.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouchTracker.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 
 namespace {
@@ -227,6 +231,57 @@ TEST_F(GridScrolling, AFingerThatRestsBeforeLiftingLeavesNoMomentumAndTheWheelSc
     EXPECT_EQ(grid->contentOffset(), 4 + 25 * 79 - 436.0f);   // nor past the bottom
 }
 
+// A thumbnail of one colour, smaller than its square or thin, fills the
+// square with that colour to its border and draws nothing outside it: in the
+// grid's squares and in the album rows alike.
+struct SmallThumbnail {
+    int width, height;
+    CGFloat side;
+};
+
+void PrintTo(const SmallThumbnail& c, std::ostream* os)
+{
+    *os << c.width << " x " << c.height << " in " << c.side;
+}
+
+class SmallThumbnailDrawing : public testing::TestWithParam<SmallThumbnail> {};
+
+TEST_P(SmallThumbnailDrawing, FillsTheSquareToItsBorder)
+{
+    constexpr std::uint32_t red = 0xFFFF0000;
+    const SmallThumbnail size = GetParam();
+    photos::Thumbnail thumbnail{size.width, size.height,
+                                std::vector<std::uint32_t>(static_cast<std::size_t>(size.width * size.height), red)};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_paint(cairo);
+    const CGRect square = CGRectMake(10, 10, size.side, size.side);
+    picker::drawThumbnailSquare(cairo, &thumbnail, square);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const bool inside = x >= 10 && y >= 10 && x < 10 + size.side && y < 10 + size.side;
+            if (pixel != (inside ? (red & 0xFFFFFF) : 0xFFFFFFu) && wrong++ < 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixel;
+        }
+    EXPECT_EQ(wrong, 0);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallThumbnailDrawing,
+                         testing::Values(SmallThumbnail{1, 1, PhotoGridView::cellSize},
+                                         SmallThumbnail{2, 2, PhotoGridView::cellSize},
+                                         SmallThumbnail{1, 128, PhotoGridView::cellSize},
+                                         SmallThumbnail{128, 1, PhotoGridView::cellSize},
+                                         SmallThumbnail{1, 1, AlbumTableView::rowHeight - 2},
+                                         SmallThumbnail{3, 2, AlbumTableView::rowHeight - 2}));
+
 // Thumbnails: what is no longer asked for is dropped before it starts, and
 // memory holds only so many.
 TEST(ThumbnailLoading, RequestsNoLongerOnScreenAreDroppedAndOnlySoManyAreKept)
@@ -273,6 +328,43 @@ TEST(ThumbnailLoading, RequestsNoLongerOnScreenAreDroppedAndOnlySoManyAreKept)
     }
     // A loader that goes with requests outstanding leaves the run loop waiting for nothing.
     EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+}
+
+TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
+{
+    HeadlessHost host;
+    ScratchFolder folder;
+    const photos::Photo good{folder / "good.png", 1'600'000'000, 0};
+    const photos::Photo shown{folder / "shown.png", 1'600'000'000, 0};
+    const photos::Photo cut{folder / "cut.png", 1'600'000'000, 0};
+    for (const photos::Photo* photo : {&good, &shown, &cut})
+        writePhoto(photo->path, {0, 0, 200}, 1'600'000'000);
+    std::filesystem::resize_file(cut.path, std::filesystem::file_size(cut.path) - 20);
+    std::promise<void> release;
+    WorkQueue workers(1);
+    workers.submit([held = release.get_future().share()] { held.wait(); }, 1000);
+    photos::ThumbnailLoader loader(workers, photos::ThumbnailCache({}));
+    LogCapture log;
+    loader.beginPass();
+    loader.thumbnail(shown);
+    loader.thumbnail(good);
+    loader.thumbnail(cut);
+    loader.endPass();
+    loader.setBroken(good.path);   // its opening failed while its thumbnail was on the way
+    release.set_value();
+    host.runFor(0);
+    loader.setBroken(shown.path);   // its opening failed after its thumbnail came
+    loader.beginPass();
+    for (const photos::Photo* photo : {&good, &shown, &cut}) {
+        EXPECT_TRUE(loader.broken(*photo)) << photo->path;
+        EXPECT_EQ(loader.thumbnail(*photo), nullptr) << photo->path;
+    }
+    loader.endPass();
+    EXPECT_EQ(loader.pending(), 0u);   // nothing asked for again
+    EXPECT_EQ(loader.kept(), 0u);
+    const std::vector<std::string>& messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u) << log.text();
+    EXPECT_EQ(messages[0].rfind(cut.path + ": no thumbnail: ", 0), 0u) << messages[0];
 }
 
 }

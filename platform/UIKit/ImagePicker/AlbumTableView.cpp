@@ -44,9 +44,8 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     for (std::size_t index = first; index < end; ++index) {
         const photos::Album& album = library_->albums[index];
         const CGFloat y = static_cast<CGFloat>(index) * rowHeight;
-        const photos::Thumbnail* thumbnail =
-            loader_ && !album.photos.empty() ? loader_->thumbnail(album.photos.front()) : nullptr;
-        picker::drawThumbnailSquare(cairo, thumbnail, CGRectMake(1, y + 1, thumbnailSide, thumbnailSide));
+        picker::drawPhotoSquare(cairo, loader_, album.photos.empty() ? nullptr : &album.photos.front(),
+                                CGRectMake(1, y + 1, thumbnailSide, thumbnailSide));
         const CGFloat textLeft = thumbnailSide + 11;
         const std::string count = "(" + std::to_string(album.photos.size()) + ")";
         const double countWidth = picker::textWidth(cairo, count, 17, picker::Weight::regular);

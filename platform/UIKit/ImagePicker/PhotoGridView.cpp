@@ -52,10 +52,8 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const auto endRow = static_cast<std::size_t>(std::ceil((top + height) / rowPitch));
     if (loader_)
         loader_->beginPass();
-    for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index) {
-        const photos::Thumbnail* thumbnail = loader_ ? loader_->thumbnail(album_->photos[index]) : nullptr;
-        picker::drawThumbnailSquare(cairo, thumbnail, cellRect(index));
-    }
+    for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index)
+        picker::drawPhotoSquare(cairo, loader_, &album_->photos[index], cellRect(index));
     if (loader_)
         loader_->endPass();
 }

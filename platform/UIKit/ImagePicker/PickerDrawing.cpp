@@ -8,6 +8,7 @@ namespace picker {
 namespace {
 constexpr const char* fontFamily = "DejaVu Sans";
 constexpr Colour placeholderGrey{0.80, 0.80, 0.82};
+constexpr Colour brokenCrossGrey{0.55, 0.55, 0.58};
 
 void selectFont(cairo_t* cairo, double size, Weight weight)
 {
@@ -106,9 +107,33 @@ void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGR
     cairo_scale(cairo, scale, scale);
     cairo_set_source_surface(cairo, surface, -(thumbnail->width - side) / 2.0, -(thumbnail->height - side) / 2.0);
     cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+    // Enlarged, the edge pixels reach to the square's border instead of
+    // fading into the transparency around the image.
+    cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
     cairo_paint(cairo);
     cairo_restore(cairo);
     cairo_surface_destroy(surface);
+}
+
+void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const photos::Photo* photo, CGRect square)
+{
+    if (!loader || !photo || !loader->broken(*photo)) {
+        drawThumbnailSquare(cairo, loader && photo ? loader->thumbnail(*photo) : nullptr, square);
+        return;
+    }
+    fillRectangle(cairo, square, placeholderGrey);
+    const double inset = square.size.width * 0.3;
+    const double left = square.origin.x + inset, right = square.origin.x + square.size.width - inset;
+    const double top = square.origin.y + inset, bottom = square.origin.y + square.size.height - inset;
+    cairo_save(cairo);
+    cairo_set_source_rgb(cairo, brokenCrossGrey.red, brokenCrossGrey.green, brokenCrossGrey.blue);
+    cairo_set_line_width(cairo, 3);
+    cairo_move_to(cairo, left, top);
+    cairo_line_to(cairo, right, bottom);
+    cairo_move_to(cairo, right, top);
+    cairo_line_to(cairo, left, bottom);
+    cairo_stroke(cairo);
+    cairo_restore(cairo);
 }
 
 }

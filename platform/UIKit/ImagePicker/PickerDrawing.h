@@ -2,7 +2,7 @@
 // Platform-only: what the photo picker's views draw with (cairo).
 
 #include "CoreGraphics/CGGeometry.h"
-#include "Photos/Thumbnail.h"
+#include "Photos/ThumbnailLoader.h"
 
 #include <cairo.h>
 
@@ -31,5 +31,8 @@ void roundedRectangle(cairo_t* cairo, CGRect rect, double radius);
 // The thumbnail's middle square, filling the square; a grey square while
 // there is no thumbnail.
 void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGRect square);
+// The photo's thumbnail (asked of the loader, in its pass), a grey square
+// while there is none yet or no photo, or one crossed out for a broken photo.
+void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const photos::Photo* photo, CGRect square);
 
 }
