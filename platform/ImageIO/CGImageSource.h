@@ -10,7 +10,8 @@
 // Nothing here trusts a header: an image past maxPixels is refused before
 // any pixel buffer exists, and every size is formed in 64 bits. A file that
 // breaks off part-way yields what was decoded, with the rest of its rows
-// transparent black, and says so in `warning`.
+// mid grey (transparent black where the image has alpha), and says so in
+// `warning`.
 //
 // A source made from a file reads it when it is asked: the properties from
 // its first bytes where they are enough, the image from all of it.

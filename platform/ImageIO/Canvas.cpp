@@ -1,5 +1,6 @@
 #include "ImageIO/Decoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace imageio {
@@ -37,12 +38,32 @@ bool Canvas::allocate(std::uint64_t width, std::uint64_t height, std::uint64_t l
     return true;
 }
 
-void Canvas::clearFrom(std::size_t y)
+namespace {
+
+constexpr std::uint8_t missingGrey = 128;
+
+}
+
+void Canvas::fillMissing(std::size_t first, std::size_t last)
 {
-    if (y >= height_)
+    last = std::min(last, height_);
+    if (first >= last)
         return;
-    std::memset(row(y), 0, (height_ - y) * bytesPerRow());
-    opaque = false;
+    if (!opaque) {
+        std::memset(row(first), 0, (last - first) * bytesPerRow());
+        return;
+    }
+    std::memset(row(first), missingGrey, (last - first) * bytesPerRow());
+    for (std::size_t y = first; y < last; ++y) {
+        std::uint8_t* pixel = row(y);
+        for (std::size_t x = 0; x < width_; ++x, pixel += 4)
+            pixel[3] = 255;
+    }
+}
+
+const char* Canvas::missingPartNote() const
+{
+    return opaque ? "; the rest is shown grey" : "; the rest is left transparent";
 }
 
 void Canvas::premultiply(std::size_t first, std::size_t last)

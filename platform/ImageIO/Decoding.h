@@ -33,8 +33,13 @@ public:
 
     bool opaque = true;
 
-    // Rows from `y` on become transparent black: the file broke off there.
-    void clearFrom(std::size_t y);
+    // Rows [first, last) stand for pixels the file does not hold (it broke
+    // off): mid grey while the canvas is opaque, as no image without alpha
+    // may be seen through, and transparent black where the image has alpha.
+    void fillMissing(std::size_t first, std::size_t last);
+    void fillMissingFrom(std::size_t y) { fillMissing(y, height_); }
+    // How the part that fillMissing filled looks, for a warning.
+    const char* missingPartNote() const;
     // Straight alpha to premultiplied, in place, for rows [first, last).
     void premultiply(std::size_t first, std::size_t last);
 

@@ -143,6 +143,14 @@ std::vector<int> rowOrder(int height, bool interlaced)
     return order;
 }
 
+// Some of the screen is transparent: the frame has a transparent colour, or leaves part of the screen uncovered.
+bool hasAlpha(const GifFileType& gif, const FirstFrame& frame)
+{
+    const GifImageDesc& image = gif.Image;
+    return frame.transparentIndex >= 0 || image.Left > 0 || image.Top > 0 ||
+           std::size_t(image.Width) < frame.canvasWidth || std::size_t(image.Height) < frame.canvasHeight;
+}
+
 }
 
 bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -150,15 +158,12 @@ bool readGIFProperties(Input input, const Request& request, Properties& properti
     OpenGIF file;
     if (!openFirstFrame(input, request, file, failure))
         return false;
-    const GifImageDesc& image = file.gif->Image;
     const FirstFrame& frame = file.frame;
     properties.format = Format::gif;
     properties.width = frame.canvasWidth;
     properties.height = frame.canvasHeight;
     properties.orientation = 1;
-    properties.hasAlpha = frame.transparentIndex >= 0 || image.Left > 0 || image.Top > 0 ||
-                          std::size_t(image.Width) < frame.canvasWidth ||
-                          std::size_t(image.Height) < frame.canvasHeight;
+    properties.hasAlpha = hasAlpha(*file.gif, frame);
     return true;
 }
 
@@ -200,9 +205,14 @@ bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::strin
         failure = failureOf(gif->Error);
         return false;
     }
-    if (rowsRead < order.size())
-        decoded.warning = failureOf(gif->Error) + "; the rest is left transparent";
-    canvas.opaque = everyPixelSet && rowsRead == order.size();
+    // A frame that broke off is opaque where the image has no alpha: one
+    // that covers the screen without a transparent colour.
+    canvas.opaque = everyPixelSet && (rowsRead == order.size() || !hasAlpha(*gif, frame));
+    if (rowsRead < order.size()) {
+        for (std::size_t i = rowsRead; i < order.size(); ++i)
+            canvas.fillMissing(std::size_t(image.Top) + order[i], std::size_t(image.Top) + order[i] + 1);
+        decoded.warning = failureOf(gif->Error) + canvas.missingPartNote();
+    }
     return true;
 }
 

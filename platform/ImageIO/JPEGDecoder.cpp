@@ -338,9 +338,9 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
     }
     if (info.out_color_space == JCS_CMYK)
         convertCMYK(canvas, session->goodRows, info.saw_Adobe_marker);
-    canvas.clearFrom(session->goodRows);
+    canvas.fillMissingFrom(session->goodRows);
 
-    const char* rest = session->goodRows < canvas.height() ? "; the rest is left transparent" : "";
+    const char* rest = session->goodRows < canvas.height() ? canvas.missingPartNote() : "";
     if (!complete)
         decoded.warning = failureOf(*session) + rest;
     else if (session->ranDry)

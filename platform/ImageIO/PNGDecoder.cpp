@@ -183,7 +183,7 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
     }
     Canvas& canvas = decoded.canvas;
     const bool interlaced = session->passes > 1;
-    if (!canvas.allocate(session->width, session->height, request.maxPixels, interlaced, failure))
+    if (!canvas.allocate(session->width, session->height, request.maxPixels, false, failure))
         return false;
     if (session->rowBytes != canvas.bytesPerRow()) {
         failure = "a PNG layout that could not be made 8-bit RGBA";
@@ -192,18 +192,16 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
     canvas.opaque = !session->hasAlpha;
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
     if (!complete) {
-        const bool anything = interlaced ? session->passesBegun > 1 || session->rowsDone > 0 : session->rowsDone > 0;
-        if (!anything) {
+        // Once the first pass of an interlaced image is done, every row holds some of the picture.
+        const bool covered = interlaced && session->passesBegun > 1;
+        if (!covered && session->rowsDone == 0) {
             failure = std::string("broken PNG data (") + session->message + ")";
             return false;
         }
-        const bool covered = interlaced && session->passesBegun > 1;
         decoded.warning = std::string("broken PNG data (") + session->message + ")" +
-                          (covered ? "" : "; the rest is left transparent");
-        if (interlaced && !covered)
-            canvas.opaque = false;   // rows the first pass did not reach stay transparent
-        else if (!interlaced)
-            canvas.clearFrom(session->rowsDone);
+                          (covered ? "" : canvas.missingPartNote());
+        if (!covered)
+            canvas.fillMissingFrom(session->rowsDone);
     }
     if (!canvas.opaque)
         canvas.premultiply(0, canvas.height());

@@ -119,8 +119,8 @@ bool decodeStill(Input input, const Request& request, const WebPBitstreamFeature
         failure = failureOf(status);
         return false;
     }
-    canvas.clearFrom(static_cast<std::size_t>(rows));
-    decoded.warning = failureOf(status) + "; the rest is left transparent";
+    canvas.fillMissingFrom(static_cast<std::size_t>(rows));
+    decoded.warning = failureOf(status) + canvas.missingPartNote();
     return true;
 }
 

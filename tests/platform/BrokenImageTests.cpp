@@ -48,12 +48,26 @@ Bytes noisyJPEG(bool progressive)
 
 Bytes noisyPNG() { return encodePNG(side, side, noise(side * side * 3), PNGOptions{}); }
 
-Bytes noisyGIF()
+Bytes noisyGIF(int transparentIndex = -1, bool interlaced = false)
 {
     GIFFrame frame;
     frame.width = frame.height = int(side);
     frame.indices = noise(side * side, 4);
+    frame.transparentIndex = transparentIndex;
+    frame.interlaced = interlaced;
     return encodeGIF(int(side), int(side), {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, {frame});
+}
+
+// Noise in every colour component; with four components, alpha is opaque
+// or, when asked, the same translucent value throughout (so that a lossy
+// WebP's alpha, which comes first, is a small part of its file).
+Bytes noisyPixels(int components, bool translucent = false)
+{
+    Bytes pixels = noise(side * side * components);
+    if (components == 4)
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = translucent ? 160 : 255;
+    return pixels;
 }
 
 std::size_t markerAt(const Bytes& jpeg, std::uint8_t marker)
@@ -111,12 +125,9 @@ Bytes gifScreenSized(unsigned width, unsigned height)
     return file;
 }
 
-Bytes noisyWebP()
+Bytes noisyWebP(bool lossless = true, bool translucent = false)
 {
-    Bytes pixels = noise(side * side * 4);
-    for (std::size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 255;
-    return encodeWebP(side, side, pixels, true);
+    return encodeWebP(side, side, noisyPixels(4, translucent), lossless);
 }
 
 // An animation's extended header holds the canvas: 24 bits a side, less one.
@@ -144,7 +155,9 @@ Bytes fromCorpus(const char* name)
     return bytes;
 }
 
-enum class Outcome { whole, topOnly, refused };
+// topOnly: the rows the file holds, then mid grey, opaque (no image without
+// alpha may be seen through); topThenClear: then transparent, for an image with alpha.
+enum class Outcome { whole, topOnly, topThenClear, refused };
 
 struct BrokenCase {
     const char* name;
@@ -190,15 +203,37 @@ const BrokenCase brokenCases[] = {
          return firstPart(encodePNG(side, side, noise(side * side * 3), options), 0.7);
      },
      Outcome::whole, "ends early"},
+    {"interlaced PNG cut in its first pass",
+     [] {
+         PNGOptions options;
+         options.interlaced = true;
+         // Large enough that its first pass spans more than one read of its data.
+         return firstPart(encodePNG(4 * side, 4 * side, noise(16 * side * side * 3), options), 0.01);
+     },
+     Outcome::topOnly, "ends early"},
+    {"PNG with alpha cut in half",
+     [] {
+         PNGOptions options;
+         options.colorType = PNG_COLOR_TYPE_RGBA;
+         return firstPart(encodePNG(side, side, noisyPixels(4, true), options), 0.5);
+     },
+     Outcome::topThenClear, "ends early"},
     {"PNG signature alone", [] { return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }, Outcome::refused,
      "broken PNG data"},
     {"PNG of no width", [] { return pngSized(0, 64); }, Outcome::refused, "broken PNG data"},
     {"PNG with a damaged header", [] { return pngSized(64, 65, false); }, Outcome::refused, "broken PNG data"},
     {"PNG claiming 20000 x 20000", [] { return pngSized(20000, 20000); }, Outcome::refused, "too large"},
     {"GIF cut in half", [] { return firstPart(noisyGIF(), 0.5); }, Outcome::topOnly, "broken GIF data"},
+    {"interlaced GIF cut in half", [] { return firstPart(noisyGIF(-1, true), 0.5); }, Outcome::topOnly,
+     "broken GIF data"},
+    {"GIF with a transparent colour cut in half", [] { return firstPart(noisyGIF(3), 0.5); }, Outcome::topThenClear,
+     "broken GIF data"},
     {"GIF without a frame", [] { return firstPart(noisyGIF(), 0.02); }, Outcome::refused, "broken GIF data"},
     {"GIF claiming 65535 x 65535", [] { return gifScreenSized(65535, 65535); }, Outcome::refused, "too large"},
     {"WebP cut in half", [] { return firstPart(noisyWebP(), 0.5); }, Outcome::topOnly, "ends early"},
+    {"lossy WebP cut in half", [] { return firstPart(noisyWebP(false), 0.5); }, Outcome::topOnly, "ends early"},
+    {"lossy WebP with alpha cut in half", [] { return firstPart(noisyWebP(false, true), 0.5); },
+     Outcome::topThenClear, "ends early"},
     {"WebP header alone", [] { return firstPart(noisyWebP(), 0.1); }, Outcome::refused, "broken WebP data"},
     {"WebP claiming 20000 x 20000", [] { return webpCanvasSized(20000, 20000); }, Outcome::refused, "too large"},
     {"HEIC cut in half",
@@ -220,8 +255,20 @@ void expectOutcome(UIImage* image, Outcome outcome)
     }
     ASSERT_TRUE(image);
     CGImage* pixels = image->CGImage();
-    EXPECT_EQ(pixelAt(pixels, 0, 0)[3], 255);
-    EXPECT_EQ(pixelAt(pixels, side - 1, side - 1)[3], outcome == Outcome::whole ? 255 : 0);
+    EXPECT_NE(pixelAt(pixels, 0, 0)[3], 0);
+    const Colour lastPixel = pixelAt(pixels, CGImageGetWidth(pixels) - 1, CGImageGetHeight(pixels) - 1);
+    switch (outcome) {
+    case Outcome::whole:
+        EXPECT_NE(lastPixel[3], 0);
+        break;
+    case Outcome::topOnly:
+        EXPECT_EQ(lastPixel, (Colour{128, 128, 128, 255}));
+        EXPECT_EQ(CGImageGetAlphaInfo(pixels), kCGImageAlphaNoneSkipLast);
+        break;
+    default:
+        EXPECT_EQ(lastPixel, (Colour{0, 0, 0, 0}));
+        break;
+    }
 }
 
 void expectOneLine(LogCapture& log, const std::string& name, const char* reason)
