@@ -4,14 +4,10 @@
 
 namespace backend {
 
-namespace {
-
 const std::uint32_t* rowOf(const ScreenImage& image, int y)
 {
     return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(image.pixels) +
                                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride));
-}
-
 }
 
 void FrameCopy::copy(const ScreenImage& screen)

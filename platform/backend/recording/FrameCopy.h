@@ -9,6 +9,9 @@
 
 namespace backend {
 
+// The pixels of row `y` of the image.
+const std::uint32_t* rowOf(const ScreenImage& image, int y);
+
 class FrameCopy {
 public:
     void copy(const ScreenImage& screen);
