@@ -20,15 +20,4 @@ void FrameCopy::copy(const ScreenImage& screen)
                     static_cast<std::size_t>(width_) * 4);
 }
 
-bool FrameCopy::sameAs(const ScreenImage& screen) const
-{
-    if (screen.width != width_ || screen.height != height_)
-        return false;
-    for (int y = 0; y < height_; ++y)
-        if (std::memcmp(rowOf(screen, y), &pixels_[static_cast<std::size_t>(y) * width_],
-                        static_cast<std::size_t>(width_) * 4) != 0)
-            return false;
-    return true;
-}
-
 }
