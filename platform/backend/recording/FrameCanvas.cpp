@@ -43,4 +43,19 @@ void FrameCanvas::take(const ScreenImage& frame, const Rect& rect)
         std::memcpy(&pixels_[index(rect.x, y)], rowOf(frame, y) + rect.x, static_cast<std::size_t>(rect.width) * 4);
 }
 
+void FrameCanvas::takeChanges(const ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes)
+{
+    changes.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
+    std::uint32_t* change = changes.data();
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const std::uint32_t* shown = rowOf(frame, y) + rect.x;
+        std::uint32_t* kept = &pixels_[index(rect.x, y)];
+        for (int x = 0; x < rect.width; ++x) {
+            const std::uint32_t pixel = shown[x] | 0xFF000000u;
+            *change++ = pixel == kept[x] ? 0 : pixel;
+            kept[x] = pixel;
+        }
+    }
+}
+
 }

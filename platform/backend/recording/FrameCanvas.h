@@ -26,13 +26,16 @@ public:
     Rect changedBy(const ScreenImage& frame) const;
     // Copies the frame's pixels in the rectangle onto the canvas.
     void take(const ScreenImage& frame, const Rect& rect);
+    // The same, each pixel made opaque, and into `changes` (the rectangle's
+    // rows, packed) those that differ from the canvas, and clear ones (0)
+    // for those that do not.
+    void takeChanges(const ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes);
 
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return pixels_.empty(); }
     std::uint32_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
     const std::uint32_t* row(int y) const { return &pixels_[index(0, y)]; }
-    std::uint32_t* row(int y) { return &pixels_[index(0, y)]; }
 
 private:
     std::size_t index(int x, int y) const

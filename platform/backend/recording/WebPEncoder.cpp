@@ -15,7 +15,6 @@
 
 #include "backend/recording/AnimationEncoder.h"
 #include "backend/recording/FrameCanvas.h"
-#include "backend/recording/FrameCopy.h"
 
 #include <webp/encode.h>
 
@@ -36,12 +35,11 @@ constexpr std::size_t stillHeader = 12;   // "RIFF", size, "WEBP" before a still
 constexpr std::uint8_t animationAndAlphaFlags = 0x12;
 constexpr std::uint8_t blend = 0x00;
 constexpr std::uint8_t doNotBlend = 0x02;
-constexpr std::uint32_t opaque = 0xFF000000u;
 constexpr std::uint32_t clear = 0;
 
 // Lossless at little effort, every pixel exact (clear ones too, so that they
-// stay alike and compress). On frames of the spinning cube, method 1 at
-// quality 0 takes about twice the time of method 0 for half the size.
+// stay alike and compress). On frames of the spinning cube, method 2 at
+// quality 0 takes about 1.5 times as long as method 0 for half the size.
 WebPConfig losslessConfig()
 {
     WebPConfig config;
@@ -49,7 +47,7 @@ WebPConfig losslessConfig()
     config.lossless = 1;
     config.exact = 1;
     config.near_lossless = 100;
-    config.method = 1;
+    config.method = 2;
     config.quality = 0;
     config.thread_level = 0;
     return config;
@@ -88,7 +86,7 @@ public:
             return true;   // the frame before stands longer
         if (held_ && !writeHeldFrame(start))
             return false;
-        takeChanges(frame, changed);
+        canvas_.takeChanges(frame, changed, changes_);
         if (!compress(changes_, changed.width, changed.height, heldImage_))
             return false;
         held_ = true;
@@ -147,24 +145,6 @@ private:
         rect.x &= ~1;
         rect.y &= ~1;
         return rect;
-    }
-
-    // The frame's pixels in the rectangle, opaque, into the canvas; into
-    // the changes, those that differ from the canvas, and clear ones for
-    // those that do not.
-    void takeChanges(const ScreenImage& frame, const Rect& rect)
-    {
-        changes_.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
-        std::uint32_t* change = changes_.data();
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::uint32_t* shown = rowOf(frame, y) + rect.x;
-            std::uint32_t* kept = canvas_.row(y) + rect.x;
-            for (int x = 0; x < rect.width; ++x) {
-                const std::uint32_t pixel = shown[x] | opaque;
-                *change++ = pixel == kept[x] ? clear : pixel;
-                kept[x] = pixel;
-            }
-        }
     }
 
     // The pixels as a still lossless WebP image.
