@@ -90,18 +90,23 @@ TEST_P(ScreenRecordingFormat, FramesStartAtTheClockRoundedToTheMillisecond)
     EXPECT_EQ(animation.frames[2].image.pixels(), pixelsOf(a));
 }
 
-TEST_P(ScreenRecordingFormat, AFrameLongerThanAMinuteLastsItsWholeTime)
+// Longer than a frame of APNG (65.535 s) or of WebP (4 h 39 min) can say.
+TEST_P(ScreenRecordingFormat, AFrameLongerThanTheFormatCanSayLastsItsWholeTime)
 {
     const Screen a(0xFF0000FFu), b(0xFF00FF00u, 3);
-    std::unique_ptr<ScreenRecording> recording = open();
-    recording->screenShown(a.image());
-    recording->screenPresented(b.image(), launch + 70'000 * ms);
-    const AnimatedImage animation = finished(*recording, launch + 70'500 * ms);
+    for (const Nanoseconds shown : {70'000 * ms, 5 * 3'600'000 * ms}) {
+        SCOPED_TRACE(shown / ms);
+        std::unique_ptr<ScreenRecording> recording = open();
+        recording->screenShown(a.image());
+        recording->screenPresented(b.image(), launch + shown);
+        const AnimatedImage animation = finished(*recording, launch + shown + 500 * ms);
 
-    EXPECT_EQ(animation.totalDuration(), 70'500);
-    ASSERT_TRUE(animation.frameAt(69'999) && animation.frameAt(70'000));
-    EXPECT_EQ(animation.frameAt(69'999)->pixels(), pixelsOf(a));
-    EXPECT_EQ(animation.frameAt(70'000)->pixels(), pixelsOf(b));
+        const double at = static_cast<double>(shown / ms);
+        EXPECT_EQ(animation.totalDuration(), at + 500);
+        ASSERT_TRUE(animation.frameAt(at - 1) && animation.frameAt(at));
+        EXPECT_EQ(animation.frameAt(at - 1)->pixels(), pixelsOf(a));
+        EXPECT_EQ(animation.frameAt(at)->pixels(), pixelsOf(b));
+    }
 }
 
 TEST_P(ScreenRecordingFormat, NoFileAppearsUntilTheRecordingFinishesNorWhenNothingWasShown)

@@ -7,6 +7,7 @@
 // The screen is opaque (it is composed on black), so frames are 8-bit RGB.
 
 #include "backend/recording/AnimationEncoder.h"
+#include "backend/recording/FrameCanvas.h"
 
 #include <zlib.h>
 
@@ -26,14 +27,6 @@ constexpr std::uint64_t animationControlData = 8 + 25 + 8;
 constexpr Milliseconds longestDelay = 0xFFFF;   // in thousandths of a second
 constexpr std::uint8_t filterUp = 2;
 
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
-};
-
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value >> 24));
@@ -46,12 +39,6 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
-}
-
-std::uint32_t pixelAt(const ScreenImage& image, int x, int y)
-{
-    const auto* row = reinterpret_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(y) * image.stride;
-    return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 
 class APNGEncoder final : public AnimationEncoder {
@@ -72,7 +59,7 @@ public:
         if (frame.width != width_ || frame.height != height_)
             return fail("the screen changed its size");
         const bool first = framesWritten_ == 0 && !held_;
-        const Rect changed = first ? Rect{0, 0, width_, height_} : changedRect(frame);
+        const Rect changed = first ? Rect{0, 0, width_, height_} : canvas_.changedBy(frame);
         if (changed.empty())
             return true;   // the frame before stands longer
         if (held_ && !writeHeldFrame(start))
@@ -113,7 +100,7 @@ private:
         if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return fail("zlib cannot start");
         deflating_ = true;
-        canvas_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+        canvas_.reset(width_, height_);
         row_.resize(1 + static_cast<std::size_t>(width_) * 3);
         previousRow_.resize(row_.size());
         file_->write(signature.data(), signature.size());
@@ -126,31 +113,6 @@ private:
         return file_->failure().empty() || fail(file_->failure());
     }
 
-    Rect changedRect(const ScreenImage& frame) const
-    {
-        int top = height_, bottom = -1, left = width_, right = -1;
-        for (int y = 0; y < height_; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                reinterpret_cast<const std::uint8_t*>(frame.pixels) + static_cast<std::size_t>(y) * frame.stride);
-            const std::uint32_t* before = &canvas_[static_cast<std::size_t>(y) * width_];
-            if (std::memcmp(row, before, static_cast<std::size_t>(width_) * 4) == 0)
-                continue;
-            top = std::min(top, y);
-            bottom = y;
-            int first = 0;
-            while (row[first] == before[first])
-                ++first;
-            int last = width_ - 1;
-            while (row[last] == before[last])
-                --last;
-            left = std::min(left, first);
-            right = std::max(right, last);
-        }
-        if (bottom < 0)
-            return {};
-        return {left, top, right - left + 1, bottom - top + 1};
-    }
-
     // Deflates the rectangle of the frame into the held frame, and takes it
     // into the canvas that the next frame is compared with.
     bool holdFrame(const ScreenImage& frame, const Rect& rect, Milliseconds start)
@@ -158,12 +120,12 @@ private:
         heldData_.clear();
         deflateReset(&stream_);
         std::fill(previousRow_.begin(), previousRow_.end(), 0);
+        canvas_.take(frame, rect);
         for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            std::uint32_t* kept = &canvas_[static_cast<std::size_t>(y) * width_];
+            const std::uint32_t* kept = canvas_.row(y);
             row_[0] = filterUp;
             for (int x = 0; x < rect.width; ++x) {
-                const std::uint32_t pixel = pixelAt(frame, rect.x + x, y);
-                kept[rect.x + x] = pixel;
+                const std::uint32_t pixel = kept[rect.x + x];
                 const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(pixel >> 16),
                                              static_cast<std::uint8_t>(pixel >> 8),
                                              static_cast<std::uint8_t>(pixel)};
@@ -247,7 +209,7 @@ private:
     // The top left pixel again, deflated: a frame that changes nothing.
     std::vector<std::uint8_t> onePixelFrame() const
     {
-        const std::uint32_t pixel = canvas_[0];
+        const std::uint32_t pixel = canvas_.pixel(0, 0);
         const std::uint8_t row[4] = {0, static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
                                      static_cast<std::uint8_t>(pixel)};
         std::vector<std::uint8_t> data(compressBound(sizeof row));
@@ -276,7 +238,7 @@ private:
     int height_ = 0;
     z_stream stream_{};
     bool deflating_ = false;
-    std::vector<std::uint32_t> canvas_;   // the image as the frames so far leave it
+    FrameCanvas canvas_;
     std::vector<std::uint8_t> row_;
     std::vector<std::uint8_t> previousRow_;
     std::vector<std::uint8_t> heldData_;

@@ -5,6 +5,7 @@
 // when the whole image is written.
 
 #include "backend/Backend.h"
+#include "backend/recording/FrameCopy.h"
 #include "backend/recording/StagedFile.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     // lengthens that one. All frames have the size of the first. False once
     // anything has failed.
     virtual bool addFrame(const ScreenImage& frame, Milliseconds start) = 0;
+    // The same, for a frame in a copy that the encoder may keep in place of
+    // copying it, leaving other pixels there.
+    virtual bool takeFrame(FrameCopy& frame, Milliseconds start) { return addFrame(frame.image(), start); }
     // The last frame goes off at `end`: the image is written and put in place.
     virtual bool finish(Milliseconds end) = 0;
     // Why the last call returned false.
@@ -51,7 +55,7 @@ std::optional<AnimationFormat> animationFormatFor(const std::string& path);
 std::unique_ptr<AnimationEncoder> makeWebPEncoder(std::unique_ptr<StagedFile> file);
 std::unique_ptr<AnimationEncoder> makeAPNGEncoder(std::unique_ptr<StagedFile> file);
 // An encoder that also takes a frame at the start of the one before, which
-// then replaces it, and that merges a frame the same as the one before.
+// then replaces it.
 std::unique_ptr<AnimationEncoder> keepFramesUntilTheyChange(std::unique_ptr<AnimationEncoder> encoder);
 // The encoder, run on a thread of its own; each frame is copied as it comes.
 std::unique_ptr<AnimationEncoder> encodeInBackground(std::unique_ptr<AnimationEncoder> encoder);

@@ -78,7 +78,7 @@ private:
             queued_.pop_front();
             const bool skip = failed_;
             lock.unlock();
-            const bool added = skip || encoder_->addFrame(buffer->frame.image(), buffer->start);
+            const bool added = skip || encoder_->takeFrame(buffer->frame, buffer->start);
             lock.lock();
             failed_ = failed_ || !added;
             free_.push_back(buffer);

@@ -4,14 +4,10 @@
 
 namespace backend {
 
-namespace {
-
 const std::uint32_t* rowOf(const ScreenImage& image, int y)
 {
     return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(image.pixels) +
                                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride));
-}
-
 }
 
 void FrameCopy::copy(const ScreenImage& screen)
@@ -22,17 +18,6 @@ void FrameCopy::copy(const ScreenImage& screen)
     for (int y = 0; y < height_; ++y)
         std::memcpy(&pixels_[static_cast<std::size_t>(y) * width_], rowOf(screen, y),
                     static_cast<std::size_t>(width_) * 4);
-}
-
-bool FrameCopy::sameAs(const ScreenImage& screen) const
-{
-    if (screen.width != width_ || screen.height != height_)
-        return false;
-    for (int y = 0; y < height_; ++y)
-        if (std::memcmp(rowOf(screen, y), &pixels_[static_cast<std::size_t>(y) * width_],
-                        static_cast<std::size_t>(width_) * 4) != 0)
-            return false;
-    return true;
 }
 
 }

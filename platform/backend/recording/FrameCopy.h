@@ -9,10 +9,12 @@
 
 namespace backend {
 
+// The pixels of row `y` of the image.
+const std::uint32_t* rowOf(const ScreenImage& image, int y);
+
 class FrameCopy {
 public:
     void copy(const ScreenImage& screen);
-    bool sameAs(const ScreenImage& screen) const;
     ScreenImage image() const { return ScreenImage{pixels_.data(), width_, height_, width_ * 4}; }
 
 private:

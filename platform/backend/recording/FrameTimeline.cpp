@@ -1,13 +1,14 @@
 // Between a recording's times and an encoder: frames whose starts never go
 // back in, frames whose starts strictly increase out. A frame with the start
 // of the one before replaces it (that one was on screen for less than a
-// millisecond); a frame the same as the one before only lengthens it. So the
-// frame on screen is held until the next one, different and later, comes.
+// millisecond). So the frame on screen is held until a later one comes; one
+// that shows the same is the encoder's to merge.
 
 #include "backend/recording/AnimationEncoder.h"
 #include "backend/recording/FrameCopy.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace backend {
 
@@ -19,15 +20,18 @@ public:
 
     bool addFrame(const ScreenImage& frame, Milliseconds start) override
     {
-        if (shown_ && start != shownStart_) {
-            if (shownFrame_.sameAs(frame))
-                return true;
-            if (!encoder_->addFrame(shownFrame_.image(), shownStart_))
-                return fail(encoder_->failure());
-        }
+        if (!showFrom(start))
+            return false;
         shownFrame_.copy(frame);
-        shownStart_ = start;
-        shown_ = true;
+        return true;
+    }
+
+    // Swaps the pixels: the frame's copy gets those of the one handed on.
+    bool takeFrame(FrameCopy& frame, Milliseconds start) override
+    {
+        if (!showFrom(start))
+            return false;
+        std::swap(shownFrame_, frame);
         return true;
     }
 
@@ -41,6 +45,17 @@ public:
     }
 
 private:
+    // Hands on the frame shown before a frame from `start`, unless that one
+    // replaces it; the caller then puts the new frame's pixels in shownFrame_.
+    bool showFrom(Milliseconds start)
+    {
+        if (shown_ && start != shownStart_ && !encoder_->addFrame(shownFrame_.image(), shownStart_))
+            return fail(encoder_->failure());
+        shownStart_ = start;
+        shown_ = true;
+        return true;
+    }
+
     std::unique_ptr<AnimationEncoder> encoder_;
     FrameCopy shownFrame_;   // the frame on screen, not yet handed on
     Milliseconds shownStart_ = 0;
