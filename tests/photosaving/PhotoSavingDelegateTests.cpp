@@ -9,6 +9,7 @@
 #include "platform/ImageEncoders.h"
 
 #include "FileSizeLimit.h"
+#include "HeadlessHost.h"
 #include "ProgramRun.h"
 #include "RecordedTeardown.h"
 #include "ScopedEnvironment.h"
@@ -55,6 +56,10 @@ protected:
     std::string savedImage() const { return home.file("Documents/SavedImage"); }
     void pick(UIImage* image) { delegate->imagePickerController(picker, image, nullptr); }
 
+    // Goes last: its end stops the run loop's timers, and with them the
+    // slides that keep a picker shown, so that no picker's workers outlive
+    // the test.
+    HeadlessHost host;
     TemporaryFolder home;
     ScopedEnvironment environment;
     Ref<PelorinAppDelegate> delegate = make<PelorinAppDelegate>(&NSObject::init);
