@@ -6,6 +6,7 @@
 #include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
 #include "Photos/NameOrder.h"
+#include "backend/Report.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,7 @@ struct Entry {
 
 void leaveOut(const std::string& path, const std::string& why)
 {
-    NSLog("%s: left out of the photo library: %s", path.c_str(), why.c_str());
+    NSLog("%s: left out of the photo library: %s", backend::escaped(path).c_str(), backend::escaped(why).c_str());
 }
 
 // The entries of a folder that are not hidden, followed through links; the
@@ -246,7 +247,7 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
     const NameOrder order;
     std::vector<Entry> entries;
     if (const int error = folder.empty() ? 0 : readEntries(folder, entries); error != 0 && error != ENOENT)
-        NSLog("%s: the photo library cannot be read: %s", folder.c_str(), std::strerror(error));
+        NSLog("%s: the photo library cannot be read: %s", backend::escaped(folder).c_str(), std::strerror(error));
     library.albums.push_back(albumOf(baseName(folder), folder, entries, order));
     std::vector<Photo> first = droppedPhotos(dropped);
     for (Photo& photo : library.albums.front().photos)

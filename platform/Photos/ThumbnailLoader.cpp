@@ -3,6 +3,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "ImageIO/CGImageSource.h"
+#include "backend/Report.h"
 
 #include <atomic>
 
@@ -40,7 +41,8 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
     }
     std::string cacheFailure;
     if (!cache.write(photo, thumbnail, cacheFailure))
-        NSLog("thumbnail of %s not kept: %s", photo.path.c_str(), cacheFailure.c_str());
+        NSLog("thumbnail of %s not kept: %s", backend::escaped(photo.path).c_str(),
+              backend::escaped(cacheFailure).c_str());
     return thumbnail;
 }
 
@@ -114,7 +116,7 @@ void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail
         keep(path, std::move(thumbnail));
     } else if (!request->dropped) {
         failed_.insert(path);
-        NSLog("%s: no thumbnail: %s", path.c_str(), failure.c_str());
+        NSLog("%s: no thumbnail: %s", backend::escaped(path).c_str(), backend::escaped(failure).c_str());
     }
     if (arrival_)
         arrival_();

@@ -1,12 +1,19 @@
 // UIImage from a file or from bytes, through an image source: the whole
 // image, upright. A file that cannot be shown, or is shown only in part,
-// gives one log line that names it and says why.
+// gives one log line that names it (its control characters escaped) and says
+// why.
 
 #include "Foundation/NSLog.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/UIImage.h"
+#include "backend/Report.h"
 
 namespace {
+
+void logAbout(const std::string& name, const std::string& what)
+{
+    NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
+}
 
 Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name)
 {
@@ -14,11 +21,11 @@ Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name)
     std::string warning;
     Ref<CGImage> image = source->createImage(failure, &warning);
     if (!image) {
-        NSLog("%s: %s", name.c_str(), failure.c_str());
+        logAbout(name, failure);
         return nullptr;
     }
     if (!warning.empty())
-        NSLog("%s: %s", name.c_str(), warning.c_str());
+        logAbout(name, warning);
     return UIImage::imageWithCGImage(image);
 }
 
@@ -29,7 +36,7 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
     std::string failure;
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
     if (!source) {
-        NSLog("%s: %s", path.c_str(), failure.c_str());
+        logAbout(path, failure);
         return nullptr;
     }
     return decodeWhole(source, path);

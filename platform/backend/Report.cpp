@@ -16,10 +16,27 @@ void reportError(std::string_view message)
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+std::string escaped(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string safe;
+    safe.reserve(text.size());
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7f) {
+            safe += "\\x";
+            safe += hex[c >> 4];
+            safe += hex[c & 0xf];
+        } else {
+            safe += byte;
+        }
+    }
+    return safe;
+}
+
 std::string quoted(std::string_view word)
 {
     constexpr std::size_t longest = 60;
-    static const char hex[] = "0123456789abcdef";
     std::size_t length = word.size();
     if (length > longest) {
         // Cut between characters, not inside one.
@@ -27,20 +44,7 @@ std::string quoted(std::string_view word)
         while (length > 0 && (static_cast<unsigned char>(word[length]) & 0xc0) == 0x80)
             --length;
     }
-    std::string text = "'";
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        if (c < 0x20 || c == 0x7f) {
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 0xf];
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    if (length < word.size())
-        text += "...";
-    return text + "'";
+    return "'" + escaped(word.substr(0, length)) + (length < word.size() ? "..." : "") + "'";
 }
 
 }

@@ -11,4 +11,7 @@ void reportError(std::string_view message);
 // A word from a file, quoted for such a line: 'word', its control characters
 // escaped (\x1b), a long word cut short ('...').
 std::string quoted(std::string_view word);
+// Text from outside (a file's name, say), whole, with its control characters
+// escaped as in quoted: it stays on its line and sends the terminal nothing.
+std::string escaped(std::string_view text);
 }

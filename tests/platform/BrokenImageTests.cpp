@@ -3,6 +3,7 @@
 
 #include "ImageTestSupport.h"
 #include "LogCapture.h"
+#include "ScratchFolder.h"
 
 #include "Foundation/NSData.h"
 #include "UIKit/UIImage.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +324,29 @@ TEST(BrokenImages, AFileThatCannotBeReadIsNamed)
         expectOneLine(log, row.path, row.reason);
     }
     std::remove(pipe.c_str());
+}
+
+TEST(BrokenImages, ANameWithControlCharactersIsLoggedEscapedOnItsOneLine)
+{
+    ScratchFolder folder;
+    const struct {
+        std::string name;
+        std::optional<Bytes> file;   // none: not there
+        std::string logged;
+        const char* reason;
+    } rows[] = {
+        {"no\nsuch.jpg", std::nullopt, "no\\x0asuch.jpg", "No such file or directory"},
+        {"junk\x1b[31m.jpg", Bytes{'j', 'u', 'n', 'k'}, "junk\\x1b[31m.jpg", "not an image"},
+        {"half\r.png", firstPart(noisyPNG(), 0.5), "half\\x0d.png", "ends early"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.logged);
+        if (row.file)
+            writeTextFile(folder / row.name, std::string(row.file->begin(), row.file->end()));
+        LogCapture log;
+        UIImage::imageWithContentsOfFile(folder / row.name);
+        expectOneLine(log, folder / row.logged, row.reason);
+    }
 }
 
 }

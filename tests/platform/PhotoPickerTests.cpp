@@ -336,7 +336,7 @@ TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
     ScratchFolder folder;
     const photos::Photo good{folder / "good.png", 1'600'000'000, 0};
     const photos::Photo shown{folder / "shown.png", 1'600'000'000, 0};
-    const photos::Photo cut{folder / "cut.png", 1'600'000'000, 0};
+    const photos::Photo cut{folder / "cut\x1b[31m.png", 1'600'000'000, 0};
     for (const photos::Photo* photo : {&good, &shown, &cut})
         writePhoto(photo->path, {0, 0, 200}, 1'600'000'000);
     std::filesystem::resize_file(cut.path, std::filesystem::file_size(cut.path) - 20);
@@ -364,7 +364,7 @@ TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
     EXPECT_EQ(loader.kept(), 0u);
     const std::vector<std::string>& messages = log.messages();
     ASSERT_EQ(messages.size(), 1u) << log.text();
-    EXPECT_EQ(messages[0].rfind(cut.path + ": no thumbnail: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind(folder / "cut\\x1b[31m.png: no thumbnail: ", 0), 0u) << messages[0];
 }
 
 }
