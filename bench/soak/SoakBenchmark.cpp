@@ -1,5 +1,6 @@
 // An hour of use, headless: the program plays a seeded touch script of
-// flicks, pinches and taps on the photo button, and is watched from outside.
+// flicks, pinches and taps on the photo button (the picker then picks a photo
+// or is cancelled), and is watched from outside.
 // It passes when the program ends by itself with status 0, every log line is
 // one of the program's own with finite numbers, the cube is on the screen in
 // the capture of every minute (a rotation that is not finite draws nothing),
@@ -46,6 +47,23 @@ long residentKiB(pid_t pid)
     long resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The picker's library: one photo, orange all over, so that the cube in it
+// still lights the centre of the screen.
+std::string writePhotoLibrary(const std::string& folder)
+{
+    std::filesystem::create_directory(folder);
+    cairo_surface_t* photo = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
+    cairo_t* cairo = cairo_create(photo);
+    cairo_set_source_rgb(cairo, 1.0, 0.5, 0.1);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    const cairo_status_t status = cairo_surface_write_to_png(photo, (folder + "/orange.png").c_str());
+    cairo_surface_destroy(photo);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write the photo library in " + folder);
+    return "orange.png";
 }
 
 bool exists(const std::string& path)
@@ -125,13 +143,16 @@ int main(int argc, char* argv[])
             throw std::runtime_error("cannot make a temporary folder");
         const std::string folder = folderPattern;
         plan.captureFolder = folder;
+        const std::string photos = folder + "/photos";
+        plan.photo = writePhotoLibrary(photos);
         const std::string scriptPath = folder + "/soak.txt";
         const std::string errorsPath = folder + "/stderr.txt";
         std::ofstream(scriptPath) << bench::soakScript(plan);
 
         const auto started = std::chrono::steady_clock::now();
-        const pid_t child = spawn({options.text("program", PELORIN_PROGRAM), "--headless", "--script", scriptPath},
-                                  errorsPath);
+        const pid_t child = spawn(
+            {options.text("program", PELORIN_PROGRAM), "--headless", "--photos", photos, "--script", scriptPath},
+            errorsPath);
         std::vector<Sample> samples;
         int status = 0;
         int minutesDone = 0;
@@ -161,6 +182,15 @@ int main(int argc, char* argv[])
             if (sample.minutesDone >= 1)
                 most = std::max(most, sample.residentKiB);
         }
+        // A leak grows on: what the second half adds to the most held at its start.
+        long atHalf = 0;
+        long mostInSecondHalf = 0;
+        for (const Sample& sample : samples) {
+            if (sample.minutesDone <= plan.minutes / 2)
+                atHalf = std::max(atHalf, sample.residentKiB);
+            else
+                mostInSecondHalf = std::max(mostInSecondHalf, sample.residentKiB);
+        }
         const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         const bool flat = baseline > 0 && most - baseline <= allowanceKiB;
 
@@ -179,6 +209,7 @@ int main(int argc, char* argv[])
         }
         std::printf("\n  growth after the first minute: %ld KiB (allowance %ld KiB) %s\n", most - baseline,
                     allowanceKiB, flat ? "flat" : "NOT flat");
+        std::printf("  growth in the second half: %ld KiB\n", std::max(0L, mostInSecondHalf - atHalf));
         if (keep)
             std::printf("  script, log and captures kept in %s\n", folder.c_str());
         else

@@ -29,7 +29,9 @@ public:
         time_ += 1.0;
         pinch();
         time_ += 1.0;
-        tap();
+        tap(true);
+        time_ += 1.0;
+        tap(false);
         while (time_ < end) {
             // A pause, then one gesture. A capture falls at the end of its
             // minute, or right after a gesture that spans it.
@@ -47,8 +49,10 @@ public:
             else if (choice < 0.9)
                 pinch();
             else
-                tap();
+                tap(uniform(0, 1) < 0.5);
         }
+        for (; minute <= plan_.minutes; ++minute)
+            line(std::max(minute * 60.0, last_), "capture " + captureOfMinute(plan_, minute));
         line(std::max(end, last_), "quit");
         return text_.str();
     }
@@ -115,11 +119,16 @@ private:
         line(time_, "up " + fingers(to, "a", "b"));
     }
 
-    void tap()
+    // The picker slides up; a while later its photo or its Cancel is tapped,
+    // and it slides away before the next gesture.
+    void tap(bool pick)
     {
         line(time_, "down " + at("t", buttonX, buttonY));
         time_ += uniform(0.02, 0.2);
         line(time_, "up " + at("t", buttonX, buttonY));
+        time_ += uniform(0.1, 3.0);
+        line(time_, pick ? "pick " + plan_.photo : std::string("cancel"));
+        time_ += 2.0;
     }
 
     std::mt19937 random_;

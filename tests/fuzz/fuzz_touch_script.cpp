@@ -1,7 +1,7 @@
 // The touch-script parser on any text: it never fails but with a line number
 // and a one-line message, and a script it accepts is one the headless run can
-// play: times that never go back, fingers at finite points, each finger down
-// before it moves or lifts.
+// play: times that never go back, fingers and wheels at finite points, each
+// finger down before it moves or lifts.
 
 #include "backend/headless/TouchScript.h"
 
@@ -29,6 +29,9 @@ void checkPlayable(const backend::TouchScript& script)
     for (const backend::ScriptEvent& event : script.events) {
         require(event.time >= previous, "an event before the one above it");
         previous = event.time;
+        if (event.kind == backend::ScriptEvent::Kind::wheel)
+            require(std::isfinite(event.wheel.x) && std::isfinite(event.wheel.y) && std::isfinite(event.wheel.notches),
+                    "a wheel at a point or of a turn that is not finite");
         if (event.kind != backend::ScriptEvent::Kind::touch)
             continue;
         require(!event.touches.touches.empty(), "a touch event without a finger");
