@@ -362,6 +362,35 @@ TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
     expectQuadrants(whole, Quadrants{red, red, red, red}, 8);
 }
 
+// A file claiming more pixels than its data could make is refused before
+// they are allocated (see the broken images); the flattest files that the
+// encoders make at their best are not taken for such.
+TEST(ImageSource, TheFlattestFilesAreDecoded)
+{
+    PNGOptions best;
+    best.colorType = PNG_COLOR_TYPE_GRAY;
+    best.compressionLevel = 9;
+    GIFFrame flat;
+    flat.width = flat.height = 4000;
+    flat.indices.assign(std::size_t{4000} * 4000, 2);
+    const struct {
+        const char* name;
+        std::size_t side;
+        Bytes file;
+    } rows[] = {
+        {"PNG", 8000, encodePNG(8000, 8000, Bytes(std::size_t{8000} * 8000, 200), best)},
+        {"GIF", 4000, encodeGIF(4000, 4000, palette, {flat})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.file.size()) + " bytes");
+        std::string failure;
+        Ref<CGImage> image = decodeWhole(row.file, &failure);
+        ASSERT_TRUE(image) << failure;
+        EXPECT_EQ(CGImageGetWidth(image), row.side);
+        EXPECT_EQ(CGImageGetHeight(image), row.side);
+    }
+}
+
 TEST(ImageSource, AFilesPropertiesAreThoseOfItsBytes)
 {
     // Read from the head of the file, or from all of it when the head ends
