@@ -1,4 +1,6 @@
-// PNG through libpng: every colour type and depth becomes 8-bit RGBA.
+// PNG through libpng: every colour type and depth becomes 8-bit RGBA,
+// turned upright by the orientation in its EXIF (an eXIf chunk before the
+// image data).
 //
 // libpng reports errors by longjmp. Every frame it may jump over holds plain
 // data only: the state lives in a PNGSession on the heap, owned by the
@@ -6,6 +8,7 @@
 // the session, calls setjmp first and declares nothing with a destructor.
 
 #include "ImageIO/Decoding.h"
+#include "ImageIO/EXIFMetadata.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -112,6 +115,15 @@ bool readHeader(PNGSession* session)
     return true;
 }
 
+Orientation orientationOf(const PNGSession& session)
+{
+    png_bytep exif = nullptr;
+    png_uint_32 size = 0;
+    if (png_get_eXIf_1(session.png, session.info, &size, &exif) == 0 || !exif)
+        return 1;
+    return readTIFFEXIF(exif, size).orientation;
+}
+
 // Palette, grey and low depths expanded, 16 bits reduced, transparency made
 // alpha, a filler byte where there is no alpha: always 4 bytes a pixel.
 bool setUpRGBA(PNGSession* session)
@@ -186,9 +198,7 @@ bool readPNGProperties(Input input, const Request& request, Properties& properti
     if (!openSession(*session, input, request, failure))
         return false;
     properties.format = Format::png;
-    properties.width = session->width;
-    properties.height = session->height;
-    properties.orientation = 1;
+    setUprightSize(properties, session->width, session->height, orientationOf(*session));
     properties.hasAlpha = session->hasAlpha;
     return true;
 }
@@ -226,6 +236,7 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
     }
     if (!canvas.opaque)
         canvas.premultiply(0, canvas.height());
+    decoded.orientation = orientationOf(*session);
     return true;
 }
 

@@ -170,6 +170,8 @@ Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, con
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!options.transparency.empty())
         png_set_tRNS(png, info, options.transparency.data(), static_cast<int>(options.transparency.size()), nullptr);
+    if (!options.exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
     png_write_info(png, info);
     const std::size_t samplesPerRow = width * channelsOf(options.colorType);
     const int bytesPerSample = options.bitDepth / 8;

@@ -207,7 +207,7 @@ const OrientationCase orientationCases[] = {
     {7, {white, green, blue, red}}, {8, {blue, red, white, green}},
 };
 
-// A JPEG's EXIF orientation, or a HEIC's own rotation and mirroring.
+// A JPEG's or a PNG's EXIF orientation, or a HEIC's own rotation and mirroring.
 TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
 {
     for (const OrientationCase& row : orientationCases) {
@@ -216,12 +216,16 @@ TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
         const std::size_t storedHeight = sideways ? width : height;
         JPEGOptions options;
         options.app1 = exifBlock(row.orientation);
+        PNGOptions pngOptions;
+        pngOptions.exif.assign(options.app1.begin() + 6, options.app1.end());
         const struct {
             const char* format;
             Bytes file;
             int orientation;   // as the properties tell it
         } files[] = {
             {"JPEG", encodeJPEG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), options),
+             row.orientation},
+            {"PNG", encodePNG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), pngOptions),
              row.orientation},
             {"HEIC",
              encodeHEIC(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), false,
