@@ -94,6 +94,9 @@ bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::strin
 
 // The canvas turned so that it stands upright (EXIF orientation 1 to 8).
 bool orient(Canvas& canvas, Orientation orientation, std::string& failure);
+// The properties' orientation, and their sides once an image stored
+// `width` x `height` is turned by it.
+void setUprightSize(Properties& properties, std::size_t width, std::size_t height, Orientation orientation);
 // The canvas scaled down by area averaging so that neither side passes
 // `maxSide`, aspect kept; left as it is when it already fits.
 bool shrinkToFit(Canvas& canvas, std::size_t maxSide, std::string& failure);

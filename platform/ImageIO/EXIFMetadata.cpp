@@ -2,14 +2,23 @@
 
 #include <libexif/exif-data.h>
 
+#include <cstring>
 #include <memory>
 
 namespace imageio {
 
+namespace {
+
+constexpr char exifHeader[6] = {'E', 'x', 'i', 'f', '\0', '\0'};
+// More than any camera or editor writes; a JPEG's segment holds at most 64 KB.
+constexpr std::size_t maxBlockBytes = 1u << 20;
+
+}
+
 EXIFMetadata readEXIF(const std::uint8_t* block, std::size_t size, bool wantThumbnail)
 {
     EXIFMetadata metadata;
-    if (!block || size == 0 || size > 0xFFFF)
+    if (!block || size == 0 || size > maxBlockBytes)
         return metadata;
     std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new(), &exif_data_unref);
     if (!data)
@@ -26,6 +35,17 @@ EXIFMetadata readEXIF(const std::uint8_t* block, std::size_t size, bool wantThum
     if (wantThumbnail && data->data && data->size > 0)
         metadata.thumbnail.assign(data->data, data->data + data->size);
     return metadata;
+}
+
+EXIFMetadata readTIFFEXIF(const std::uint8_t* tiff, std::size_t size)
+{
+    if (!tiff || size == 0 || size > maxBlockBytes - sizeof exifHeader)
+        return EXIFMetadata{};
+    // libexif reads EXIF from where a JPEG's APP1 segment would hold it.
+    std::vector<std::uint8_t> block(sizeof exifHeader + size);
+    std::memcpy(block.data(), exifHeader, sizeof exifHeader);
+    std::memcpy(block.data() + sizeof exifHeader, tiff, size);
+    return readEXIF(block.data(), block.size(), false);
 }
 
 }

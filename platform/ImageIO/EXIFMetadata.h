@@ -1,5 +1,5 @@
 #pragma once
-// What a JPEG's EXIF block says about the photo: how it was turned, and the
+// What a photo's EXIF block says about it: how it was turned, and the
 // small JPEG thumbnail a camera may have put beside it.
 
 #include "ImageIO/CGImageSource.h"
@@ -18,5 +18,8 @@ struct EXIFMetadata {
 // `block` is an APP1 payload starting with "Exif\0\0". Anything unreadable
 // leaves the defaults.
 EXIFMetadata readEXIF(const std::uint8_t* block, std::size_t size, bool wantThumbnail);
+// `tiff` is EXIF as a PNG's eXIf chunk holds it: the TIFF structure alone,
+// without the "Exif\0\0" before it. The thumbnail is not read.
+EXIFMetadata readTIFFEXIF(const std::uint8_t* tiff, std::size_t size);
 
 }

@@ -14,6 +14,14 @@ namespace imageio {
 
 namespace {
 
+// A code of LZW's data stands for one string of its table, of at most 4096
+// pixels, and the long strings are there only once codes are 12 bits long:
+// no byte of the data makes more than 4096 / 12 x 8, about 2731, pixels.
+// With room to spare, a frame larger than 4096 pixels a byte of what is left
+// of the file cannot be there, however flat; it is refused before its pixels
+// are allocated.
+constexpr std::uint64_t maxPixelsPerByte = 4096;
+
 struct Reader {
     const std::uint8_t* bytes;
     std::size_t size;
@@ -151,6 +159,19 @@ bool hasAlpha(const GifFileType& gif, const FirstFrame& frame)
            std::size_t(image.Width) < frame.canvasWidth || std::size_t(image.Height) < frame.canvasHeight;
 }
 
+// The bytes after the frame's descriptor hold all of its data there is.
+bool holdsFrameData(const OpenGIF& file, std::string& failure)
+{
+    const GifImageDesc& image = file.gif->Image;
+    const std::uint64_t pixels = std::uint64_t(image.Width) * std::uint64_t(image.Height);
+    const std::uint64_t left = file.reader.size - file.reader.position;
+    if (pixels <= left * maxPixelsPerByte)
+        return true;
+    failure = "broken GIF data (" + std::to_string(left) + " bytes are too few for a frame of " +
+              std::to_string(image.Width) + " x " + std::to_string(image.Height) + " pixels)";
+    return false;
+}
+
 }
 
 bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -170,7 +191,7 @@ bool readGIFProperties(Input input, const Request& request, Properties& properti
 bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
     OpenGIF file;
-    if (!openFirstFrame(input, request, file, failure))
+    if (!openFirstFrame(input, request, file, failure) || !holdsFrameData(file, failure))
         return false;
     GifFileType* gif = file.gif.get();
     const FirstFrame& frame = file.frame;

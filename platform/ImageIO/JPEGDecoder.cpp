@@ -265,8 +265,6 @@ bool openSession(JPEGSession& session, Input input, std::string& failure)
     return true;
 }
 
-bool isUpright(Orientation orientation) { return orientation < 5; }
-
 // Sides of the stored image, before the orientation is applied.
 bool storedSize(const JPEGSession& session, const Request& request, std::string& failure)
 {
@@ -390,9 +388,7 @@ bool readJPEGProperties(Input input, const Request& request, Properties& propert
         return false;
     const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, false);
     properties.format = Format::jpeg;
-    properties.orientation = exif.orientation;
-    properties.width = isUpright(exif.orientation) ? session->info.image_width : session->info.image_height;
-    properties.height = isUpright(exif.orientation) ? session->info.image_height : session->info.image_width;
+    setUprightSize(properties, session->info.image_width, session->info.image_height, exif.orientation);
     properties.hasAlpha = false;
     return true;
 }

@@ -53,4 +53,13 @@ bool orient(Canvas& canvas, Orientation orientation, std::string& failure)
     return true;
 }
 
+void setUprightSize(Properties& properties, std::size_t width, std::size_t height, Orientation orientation)
+{
+    const bool valid = orientation >= 1 && orientation <= 8;
+    properties.orientation = valid ? orientation : 1;
+    const bool swap = valid && turns[orientation].swapSides;
+    properties.width = swap ? height : width;
+    properties.height = swap ? width : height;
+}
+
 }

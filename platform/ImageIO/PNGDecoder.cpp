@@ -1,4 +1,6 @@
-// PNG through libpng: every colour type and depth becomes 8-bit RGBA.
+// PNG through libpng: every colour type and depth becomes 8-bit RGBA,
+// turned upright by the orientation in its EXIF (an eXIf chunk before the
+// image data).
 //
 // libpng reports errors by longjmp. Every frame it may jump over holds plain
 // data only: the state lives in a PNGSession on the heap, owned by the
@@ -6,6 +8,7 @@
 // the session, calls setjmp first and declares nothing with a destructor.
 
 #include "ImageIO/Decoding.h"
+#include "ImageIO/EXIFMetadata.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -26,6 +29,13 @@ constexpr png_uint_32 maxSide = 1u << 24;
 // Image data is read this much at a time, so a file that breaks off loses
 // at most this much of it.
 constexpr std::size_t imageDataReadSize = 1024;
+// Deflate at its best makes 258 bytes of one code of a bit and one of a
+// distance of a bit: its data is never less than 1/1032 of the bytes it
+// makes. Those bytes are the filtered rows, a filter byte and the samples
+// of each (an interlaced image has at least as many), so a file whose data
+// is shorter than that cannot hold the image its header claims, however
+// smooth; it is refused before its pixels are allocated.
+constexpr std::uint64_t maxDeflateRatio = 1032;
 
 struct PNGSession {
     png_structp png = nullptr;
@@ -43,6 +53,7 @@ struct PNGSession {
     bool hasAlpha = false;
     int passes = 1;
     std::size_t rowBytes = 0;
+    std::size_t storedRowBytes = 0;   // of a row as the file holds it, before the filter byte
     std::size_t rowsDone = 0;   // rows of the last pass begun, or of the only pass
     int passesBegun = 0;
 
@@ -100,7 +111,17 @@ bool readHeader(PNGSession* session)
                  &session->colorType, &session->interlace, nullptr, nullptr);
     session->hasAlpha = (session->colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
                         png_get_valid(session->png, session->info, PNG_INFO_tRNS) != 0;
+    session->storedRowBytes = png_get_rowbytes(session->png, session->info);
     return true;
+}
+
+Orientation orientationOf(const PNGSession& session)
+{
+    png_bytep exif = nullptr;
+    png_uint_32 size = 0;
+    if (png_get_eXIf_1(session.png, session.info, &size, &exif) == 0 || !exif)
+        return 1;
+    return readTIFFEXIF(exif, size).orientation;
 }
 
 // Palette, grey and low depths expanded, 16 bits reduced, transparency made
@@ -157,6 +178,18 @@ bool openSession(PNGSession& session, Input input, const Request& request, std::
     return checkSize(session.width, session.height, request.maxPixels, failure);
 }
 
+// The bytes after the header hold all the image data there is.
+bool holdsImageData(const PNGSession& session, std::string& failure)
+{
+    const std::uint64_t filtered = std::uint64_t{session.height} * (std::uint64_t{session.storedRowBytes} + 1);
+    const std::uint64_t left = session.size - session.position;
+    if (filtered <= left * maxDeflateRatio)
+        return true;
+    failure = "broken PNG data (" + std::to_string(left) + " bytes are too few for " + std::to_string(session.width) +
+              " x " + std::to_string(session.height) + " pixels)";
+    return false;
+}
+
 }
 
 bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -165,9 +198,7 @@ bool readPNGProperties(Input input, const Request& request, Properties& properti
     if (!openSession(*session, input, request, failure))
         return false;
     properties.format = Format::png;
-    properties.width = session->width;
-    properties.height = session->height;
-    properties.orientation = 1;
+    setUprightSize(properties, session->width, session->height, orientationOf(*session));
     properties.hasAlpha = session->hasAlpha;
     return true;
 }
@@ -175,7 +206,7 @@ bool readPNGProperties(Input input, const Request& request, Properties& properti
 bool decodePNG(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
     auto session = std::make_unique<PNGSession>();
-    if (!openSession(*session, input, request, failure))
+    if (!openSession(*session, input, request, failure) || !holdsImageData(*session, failure))
         return false;
     if (!setUpRGBA(session.get())) {
         failure = std::string("broken PNG data (") + session->message + ")";
@@ -205,6 +236,7 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
     }
     if (!canvas.opaque)
         canvas.premultiply(0, canvas.height());
+    decoded.orientation = orientationOf(*session);
     return true;
 }
 

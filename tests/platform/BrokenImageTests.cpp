@@ -127,6 +127,18 @@ Bytes gifScreenSized(unsigned width, unsigned height)
     return file;
 }
 
+// The first frame's descriptor, after the screen's and the four-colour palette.
+Bytes gifFrameSized(unsigned width, unsigned height)
+{
+    Bytes file = noisyGIF();
+    const std::size_t frame = 13 + 4 * 3;
+    file[frame + 5] = std::uint8_t(width);
+    file[frame + 6] = std::uint8_t(width >> 8);
+    file[frame + 7] = std::uint8_t(height);
+    file[frame + 8] = std::uint8_t(height >> 8);
+    return file;
+}
+
 Bytes noisyWebP(bool lossless = true, bool translucent = false)
 {
     return encodeWebP(side, side, noisyPixels(4, translucent), lossless);
@@ -225,6 +237,9 @@ const BrokenCase brokenCases[] = {
     {"PNG of no width", [] { return pngSized(0, 64); }, Outcome::refused, "broken PNG data"},
     {"PNG with a damaged header", [] { return pngSized(64, 65, false); }, Outcome::refused, "broken PNG data"},
     {"PNG claiming 20000 x 20000", [] { return pngSized(20000, 20000); }, Outcome::refused, "too large"},
+    // Fewer pixels than the limit, but more than its data could make.
+    {"PNG claiming 16000 x 16000 with the data of 64 x 64", [] { return pngSized(16000, 16000); }, Outcome::refused,
+     "are too few for 16000 x 16000 pixels"},
     {"GIF cut in half", [] { return firstPart(noisyGIF(), 0.5); }, Outcome::topOnly, "broken GIF data"},
     {"interlaced GIF cut in half", [] { return firstPart(noisyGIF(-1, true), 0.5); }, Outcome::topOnly,
      "broken GIF data"},
@@ -232,6 +247,8 @@ const BrokenCase brokenCases[] = {
      "broken GIF data"},
     {"GIF without a frame", [] { return firstPart(noisyGIF(), 0.02); }, Outcome::refused, "broken GIF data"},
     {"GIF claiming 65535 x 65535", [] { return gifScreenSized(65535, 65535); }, Outcome::refused, "too large"},
+    {"GIF frame claiming 16000 x 16000 with the data of 64 x 64",
+     [] { return gifFrameSized(16000, 16000); }, Outcome::refused, "are too few for a frame of 16000 x 16000 pixels"},
     {"WebP cut in half", [] { return firstPart(noisyWebP(), 0.5); }, Outcome::topOnly, "ends early"},
     {"lossy WebP cut in half", [] { return firstPart(noisyWebP(false), 0.5); }, Outcome::topOnly, "ends early"},
     {"lossy WebP with alpha cut in half", [] { return firstPart(noisyWebP(false, true), 0.5); },

@@ -158,6 +158,8 @@ Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, con
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &file, appendPNG, flushNothing);
+    if (options.compressionLevel >= 0)
+        png_set_compression_level(png, options.compressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), options.bitDepth,
                  options.colorType, options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -168,6 +170,8 @@ Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, con
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!options.transparency.empty())
         png_set_tRNS(png, info, options.transparency.data(), static_cast<int>(options.transparency.size()), nullptr);
+    if (!options.exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
     png_write_info(png, info);
     const std::size_t samplesPerRow = width * channelsOf(options.colorType);
     const int bytesPerSample = options.bitDepth / 8;

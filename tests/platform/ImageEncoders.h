@@ -39,6 +39,8 @@ struct PNGOptions {
     bool interlaced = false;
     std::vector<std::array<std::uint8_t, 3>> palette;
     std::vector<std::uint8_t> transparency;   // tRNS of a palette
+    int compressionLevel = -1;                // zlib's, 0 to 9; -1 for libpng's default
+    Bytes exif;                               // an eXIf chunk: EXIF's TIFF structure, as exifBlock's after its 6 bytes
 };
 // `samples`: 8-bit samples per the colour type (indices for a palette); a
 // depth of 16 repeats each byte.

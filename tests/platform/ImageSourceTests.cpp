@@ -207,7 +207,7 @@ const OrientationCase orientationCases[] = {
     {7, {white, green, blue, red}}, {8, {blue, red, white, green}},
 };
 
-// A JPEG's EXIF orientation, or a HEIC's own rotation and mirroring.
+// A JPEG's or a PNG's EXIF orientation, or a HEIC's own rotation and mirroring.
 TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
 {
     for (const OrientationCase& row : orientationCases) {
@@ -216,12 +216,16 @@ TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
         const std::size_t storedHeight = sideways ? width : height;
         JPEGOptions options;
         options.app1 = exifBlock(row.orientation);
+        PNGOptions pngOptions;
+        pngOptions.exif.assign(options.app1.begin() + 6, options.app1.end());
         const struct {
             const char* format;
             Bytes file;
             int orientation;   // as the properties tell it
         } files[] = {
             {"JPEG", encodeJPEG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), options),
+             row.orientation},
+            {"PNG", encodePNG(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), pngOptions),
              row.orientation},
             {"HEIC",
              encodeHEIC(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), false,
@@ -360,6 +364,35 @@ TEST(ImageSource, ACamerasThumbnailIsUsedWhenLargeEnoughAndOfThePhotosShape)
     ASSERT_TRUE(whole);
     EXPECT_EQ(CGImageGetWidth(whole), 320u);
     expectQuadrants(whole, Quadrants{red, red, red, red}, 8);
+}
+
+// A file claiming more pixels than its data could make is refused before
+// they are allocated (see the broken images); the flattest files that the
+// encoders make at their best are not taken for such.
+TEST(ImageSource, TheFlattestFilesAreDecoded)
+{
+    PNGOptions best;
+    best.colorType = PNG_COLOR_TYPE_GRAY;
+    best.compressionLevel = 9;
+    GIFFrame flat;
+    flat.width = flat.height = 4000;
+    flat.indices.assign(std::size_t{4000} * 4000, 2);
+    const struct {
+        const char* name;
+        std::size_t side;
+        Bytes file;
+    } rows[] = {
+        {"PNG", 8000, encodePNG(8000, 8000, Bytes(std::size_t{8000} * 8000, 200), best)},
+        {"GIF", 4000, encodeGIF(4000, 4000, palette, {flat})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.file.size()) + " bytes");
+        std::string failure;
+        Ref<CGImage> image = decodeWhole(row.file, &failure);
+        ASSERT_TRUE(image) << failure;
+        EXPECT_EQ(CGImageGetWidth(image), row.side);
+        EXPECT_EQ(CGImageGetHeight(image), row.side);
+    }
 }
 
 TEST(ImageSource, AFilesPropertiesAreThoseOfItsBytes)
