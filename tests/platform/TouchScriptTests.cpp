@@ -167,6 +167,22 @@ TEST_F(ScriptFile, AFailureNamesTheFileAndTheLine)
     EXPECT_EQ(failure, path + ":2: finger 'a' needs x and y");
 }
 
+// Photo names hold spaces, as a desktop's screenshots do: the photo is the
+// rest of the line, its spaces kept.
+TEST_F(ScriptFile, APickTakesTheRestOfTheLineAsThePhoto)
+{
+    const std::string folder = testing::TempDir();
+    const std::string photo = folder + "/Screenshot from  2026-12-21.png";
+    std::ofstream(photo) << "not looked at here";
+    backend::ScriptError error;
+    const std::optional<TouchScript> script =
+        TouchScript::parse("1 pick Screenshot from  2026-12-21.png   # the newest", error, folder);
+    std::filesystem::remove(photo);
+    ASSERT_TRUE(script) << error.message;
+    ASSERT_EQ(script->events.size(), 1u);
+    EXPECT_EQ(script->events[0].path, photo);
+}
+
 TEST_F(ScriptFile, AMissingFileCannotBeRead)
 {
     std::string failure;

@@ -101,9 +101,11 @@ private:
             record(event, fields, line);
         } else if (verb == "pick") {
             event.kind = ScriptEvent::Kind::pick;
-            if (fields.size() != 1)
+            if (fields.empty())
                 throw Refusal{"pick takes one photo, a path inside the photo folder or absolute"};
-            event.path = photo(fields[0]);
+            // The rest of the line, as it stands: photo names hold spaces.
+            event.path = photo(std::string_view(fields.front().data(),
+                                                fields.back().data() + fields.back().size() - fields.front().data()));
         } else if (verb == "cancel") {
             event.kind = ScriptEvent::Kind::cancel;
             if (!fields.empty())
