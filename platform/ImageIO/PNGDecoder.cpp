@@ -29,9 +29,9 @@ constexpr png_uint_32 maxSide = 1u << 24;
 // Image data is read this much at a time, so a file that breaks off loses
 // at most this much of it.
 constexpr std::size_t imageDataReadSize = 1024;
-// Deflate at its best makes 258 bytes of one code of a bit and one of a
-// distance of a bit: its data is never less than 1/1032 of the bytes it
-// makes. Those bytes are the filtered rows, a filter byte and the samples
+// Deflate's densest code makes 258 bytes of two bits (a length code and a
+// distance code of a bit each): its data is never less than 1/1032 of the
+// bytes it inflates to. Those bytes are the filtered rows, a filter byte and the samples
 // of each (an interlaced image has at least as many), so a file whose data
 // is shorter than that cannot hold the image its header claims, however
 // smooth; it is refused before its pixels are allocated.
@@ -115,6 +115,7 @@ bool readHeader(PNGSession* session)
     return true;
 }
 
+// 1 when the file holds no EXIF, or EXIF that tells no orientation.
 Orientation orientationOf(const PNGSession& session)
 {
     png_bytep exif = nullptr;
