@@ -27,9 +27,10 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
     Thumbnail thumbnail = cache.read(photo);
     if (!thumbnail.empty())
         return thumbnail;
-    Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo.path);
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo.path, &failure);
     if (!source) {
-        failure = "cannot be read";
+        if (failure.empty())
+            failure = "cannot be read";
         return {};
     }
     Ref<CGImage> image = source->createThumbnail(thumbnailSize, failure);
