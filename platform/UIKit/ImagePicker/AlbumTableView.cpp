@@ -47,7 +47,11 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
         picker::drawPhotoSquare(cairo, loader_, album.photos.empty() ? nullptr : &album.photos.front(),
                                 CGRectMake(1, y + 1, thumbnailSide, thumbnailSide));
         const CGFloat textLeft = thumbnailSide + 11;
-        const std::string count = "(" + std::to_string(album.photos.size()) + ")";
+        // Appended in place: GCC 12 warns, wrongly, of overlapping copies when
+        // literals are concatenated around a string at -O3.
+        std::string count = "(";
+        count += std::to_string(album.photos.size());
+        count += ')';
         const double countWidth = picker::textWidth(cairo, count, 17, picker::Weight::regular);
         const CGFloat nameRoom = width - textLeft - 30 - static_cast<CGFloat>(countWidth) - 6;
         const double nameWidth = std::min<double>(picker::textWidth(cairo, album.name, 18, picker::Weight::bold), nameRoom);
