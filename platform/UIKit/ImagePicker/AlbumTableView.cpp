@@ -54,8 +54,10 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
         count += ')';
         const double countWidth = picker::textWidth(cairo, count, 17, picker::Weight::regular);
         const CGFloat nameRoom = width - textLeft - 30 - static_cast<CGFloat>(countWidth) - 6;
-        const double nameWidth = std::min<double>(picker::textWidth(cairo, album.name, 18, picker::Weight::bold), nameRoom);
-        picker::drawText(cairo, album.name, CGRectMake(textLeft, y, nameRoom, rowHeight), 18, picker::Weight::bold,
+        // A name too long for its room ends in an ellipsis, not mid-letter.
+        const std::string name = picker::fittingText(cairo, album.name, nameRoom, 18, picker::Weight::bold);
+        const double nameWidth = std::min<double>(picker::textWidth(cairo, name, 18, picker::Weight::bold), nameRoom);
+        picker::drawText(cairo, name, CGRectMake(textLeft, y, nameRoom, rowHeight), 18, picker::Weight::bold,
                          picker::Align::left, nameBlack);
         picker::drawText(cairo, count, CGRectMake(textLeft + static_cast<CGFloat>(nameWidth) + 6, y, static_cast<CGFloat>(countWidth) + 1, rowHeight), 17,
                          picker::Weight::regular, picker::Align::left, countGrey);
