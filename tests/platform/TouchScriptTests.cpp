@@ -183,6 +183,15 @@ TEST_F(ScriptFile, APickTakesTheRestOfTheLineAsThePhoto)
     EXPECT_EQ(script->events[0].path, photo);
 }
 
+TEST_F(ScriptFile, AByteOrderMarkBeforeTheFirstLineIsPassedOver)
+{
+    backend::ScriptError error;
+    const std::optional<TouchScript> script = TouchScript::parse("\xEF\xBB\xBF" "0.5 quit\n", error);
+    ASSERT_TRUE(script) << error.message;
+    ASSERT_EQ(script->events.size(), 1u);
+    EXPECT_EQ(script->events[0].kind, ScriptEvent::Kind::quit);
+}
+
 TEST_F(ScriptFile, AMissingFileCannotBeRead)
 {
     std::string failure;

@@ -275,6 +275,10 @@ bool readFile(const std::string& path, std::string& text, std::string& failure)
 std::optional<TouchScript> TouchScript::parse(std::string_view text, ScriptError& error,
                                               const std::string& photoFolder)
 {
+    // Editors on some desktops begin a UTF-8 file with a byte-order mark.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
+        text.remove_prefix(byteOrderMark.size());
     try {
         return Parser(photoFolder).parse(text, error.line);
     } catch (const Refusal& refusal) {
