@@ -1,6 +1,7 @@
 #include "UIKit/UIButton.h"
 
 #include "CoreGraphics/CGContextHost.h"
+#include "UIKit/CairoPaths.h"
 
 #include <cmath>
 
@@ -8,17 +9,6 @@ namespace {
 
 constexpr double cornerRadius = 9.0;
 constexpr double titleSize = 15.0;
-
-void roundedRectangle(cairo_t* cairo, double x, double y, double width, double height, double radius)
-{
-    radius = std::fmin(radius, std::fmin(width, height) / 2.0);
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2.0, 0.0);
-    cairo_arc(cairo, x + width - radius, y + height - radius, radius, 0.0, M_PI / 2.0);
-    cairo_arc(cairo, x + radius, y + height - radius, radius, M_PI / 2.0, M_PI);
-    cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3.0 * M_PI / 2.0);
-    cairo_close_path(cairo);
-}
 
 }
 
@@ -54,7 +44,7 @@ void UIButton::drawRect(CGRect rect)
     const double width = rect.size.width;
     const double height = rect.size.height;
 
-    roundedRectangle(cairo, 0.5, 0.5, width - 1.0, height - 1.0, cornerRadius);
+    addRoundedRectangle(cairo, CGRectMake(0.5f, 0.5f, rect.size.width - 1.0f, rect.size.height - 1.0f), cornerRadius);
     if (isHighlighted())
         cairo_set_source_rgb(cairo, 0.02, 0.45, 0.94);
     else

@@ -1,6 +1,7 @@
 #include "UIKit/ImagePicker/PickerBar.h"
 
 #include "CoreGraphics/CGContextHost.h"
+#include "UIKit/CairoPaths.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void PickerBarButton::drawRect(CGRect rect)
         cairo_line_to(cairo, arrowDepth + 0.5, height - 0.5);
         cairo_close_path(cairo);
     } else {
-        picker::roundedRectangle(cairo, CGRectMake(0.5f, 0.5f, rect.size.width - 1, rect.size.height - 1), 5);
+        addRoundedRectangle(cairo, CGRectMake(0.5f, 0.5f, rect.size.width - 1, rect.size.height - 1), 5);
     }
     if (isHighlighted())
         cairo_set_source_rgb(cairo, 0.20, 0.30, 0.45);

@@ -75,18 +75,6 @@ void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour)
     cairo_fill(cairo);
 }
 
-void roundedRectangle(cairo_t* cairo, CGRect rect, double radius)
-{
-    const double x = rect.origin.x, y = rect.origin.y, width = rect.size.width, height = rect.size.height;
-    radius = std::fmin(radius, std::fmin(width, height) / 2.0);
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2.0, 0.0);
-    cairo_arc(cairo, x + width - radius, y + height - radius, radius, 0.0, M_PI / 2.0);
-    cairo_arc(cairo, x + radius, y + height - radius, radius, M_PI / 2.0, M_PI);
-    cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3.0 * M_PI / 2.0);
-    cairo_close_path(cairo);
-}
-
 void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGRect square)
 {
     if (!thumbnail || thumbnail->empty()) {

@@ -26,7 +26,6 @@ double textWidth(cairo_t* cairo, const std::string& text, double size, Weight we
 std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight);
 
 void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour);
-void roundedRectangle(cairo_t* cairo, CGRect rect, double radius);
 
 // The thumbnail's middle square, filling the square; a grey square while
 // there is no thumbnail.
