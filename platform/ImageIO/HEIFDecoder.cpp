@@ -148,41 +148,51 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Re
     return true;
 }
 
+// The library, the file's context and its primary image, opened together;
+// the image goes before the context it belongs to.
+struct Primary {
+    const Libheif* heif = nullptr;
+    Context context{nullptr, nullptr};
+    Handle handle{nullptr, nullptr};
+};
+
+bool openPrimaryImage(Input input, const Request& request, Primary& primary, std::string& failure)
+{
+    primary.heif = libheif(failure);
+    if (!primary.heif)
+        return false;
+    primary.context = Context(nullptr, primary.heif->heif_context_free);
+    primary.handle = Handle(nullptr, primary.heif->heif_image_handle_release);
+    return openPrimary(*primary.heif, input, request, primary.context, primary.handle, failure);
+}
+
 }
 
 bool readHEIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
 {
-    const Libheif* loaded = libheif(failure);
-    if (!loaded)
+    Primary primary;
+    if (!openPrimaryImage(input, request, primary, failure))
         return false;
-    const Libheif& heif = *loaded;
-    Context context(nullptr, heif.heif_context_free);
-    Handle handle(nullptr, heif.heif_image_handle_release);
-    if (!openPrimary(heif, input, request, context, handle, failure))
-        return false;
+    const Libheif& heif = *primary.heif;
     properties.format = Format::heif;
-    properties.width = static_cast<std::size_t>(heif.heif_image_handle_get_width(handle.get()));
-    properties.height = static_cast<std::size_t>(heif.heif_image_handle_get_height(handle.get()));
+    properties.width = static_cast<std::size_t>(heif.heif_image_handle_get_width(primary.handle.get()));
+    properties.height = static_cast<std::size_t>(heif.heif_image_handle_get_height(primary.handle.get()));
     properties.orientation = 1;   // the file's transforms are applied on decoding
-    properties.hasAlpha = heif.heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    properties.hasAlpha = heif.heif_image_handle_has_alpha_channel(primary.handle.get()) != 0;
     return true;
 }
 
 bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
-    const Libheif* loaded = libheif(failure);
-    if (!loaded)
+    Primary primary;
+    if (!openPrimaryImage(input, request, primary, failure))
         return false;
-    const Libheif& heif = *loaded;
-    Context context(nullptr, heif.heif_context_free);
-    Handle handle(nullptr, heif.heif_image_handle_release);
-    if (!openPrimary(heif, input, request, context, handle, failure))
-        return false;
+    const Libheif& heif = *primary.heif;
     if (request.thumbnailSize > 0)
-        if (Handle thumbnail = thumbnailOf(heif, handle.get(), request.thumbnailSize);
+        if (Handle thumbnail = thumbnailOf(heif, primary.handle.get(), request.thumbnailSize);
             thumbnail && decodeHandle(heif, thumbnail.get(), request, decoded.canvas, failure))
             return true;
-    return decodeHandle(heif, handle.get(), request, decoded.canvas, failure);
+    return decodeHandle(heif, primary.handle.get(), request, decoded.canvas, failure);
 }
 
 }
