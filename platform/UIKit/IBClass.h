@@ -42,7 +42,6 @@ public:
     static IBClass& define(const std::string& name, const std::string& superclass = {})
     {
         IBClass& entry = registerClass(name, superclass, classOf<T>());
-        entry.isA_ = [](const NSObject* object) { return dynamic_cast<const T*>(object) != nullptr; };
         entry.throwInstancePointer_ = [] { throw static_cast<T*>(nullptr); };
         return entry;
     }
@@ -134,7 +133,6 @@ public:
 
     const std::string& name() const { return name_; }
     Class objectClass() const { return class_; }
-    bool isKindOf(const NSObject* object) const { return isA_(object); }
     const IBClass* superclass() const;
 
     const Initialiser* findInitialiser(const std::string& name) const;
@@ -172,7 +170,6 @@ private:
     std::string name_;
     std::string superclass_;
     Class class_;
-    std::function<bool(const NSObject*)> isA_;
     void (*throwInstancePointer_)() = nullptr;
     std::map<std::string, Initialiser> initialisers_;
     std::map<std::string, Outlet> outlets_;
