@@ -1,7 +1,6 @@
 #include "UIKit/UIButton.h"
 
-#include "CoreGraphics/CGContextHost.h"
-#include "UIKit/CairoPaths.h"
+#include "UIKit/CairoDrawing.h"
 
 #include <cmath>
 
@@ -37,10 +36,9 @@ void UIButton::setTitle(Ref<NSString> title)
 
 void UIButton::drawRect(CGRect rect)
 {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context)
+    cairo_t* cairo = UIGraphicsGetCurrentCairo();
+    if (!cairo)
         return;
-    cairo_t* cairo = CGContextCairo(context);
     const double width = rect.size.width;
     const double height = rect.size.height;
 

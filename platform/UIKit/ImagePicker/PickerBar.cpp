@@ -1,7 +1,6 @@
 #include "UIKit/ImagePicker/PickerBar.h"
 
-#include "CoreGraphics/CGContextHost.h"
-#include "UIKit/CairoPaths.h"
+#include "UIKit/CairoDrawing.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
 
 #include <algorithm>
@@ -38,10 +37,9 @@ CGFloat PickerBarButton::widthFor(const std::string& title, Shape shape)
 
 void PickerBarButton::drawRect(CGRect rect)
 {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context)
+    cairo_t* cairo = UIGraphicsGetCurrentCairo();
+    if (!cairo)
         return;
-    cairo_t* cairo = CGContextCairo(context);
     const double width = rect.size.width;
     const double height = rect.size.height;
     if (shape_ == Shape::back) {
@@ -111,10 +109,9 @@ void PickerBar::setBackTitle(const std::string& title, NSObject* target, SEL act
 
 void PickerBar::drawRect(CGRect rect)
 {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context)
+    cairo_t* cairo = UIGraphicsGetCurrentCairo();
+    if (!cairo)
         return;
-    cairo_t* cairo = CGContextCairo(context);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, rect.size.height);
     cairo_pattern_add_color_stop_rgb(gradient, 0, 0.69, 0.74, 0.80);
     cairo_pattern_add_color_stop_rgb(gradient, 0.5, 0.50, 0.58, 0.68);

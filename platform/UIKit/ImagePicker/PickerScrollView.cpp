@@ -1,6 +1,6 @@
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include "CoreGraphics/CGContextHost.h"
+#include "UIKit/CairoDrawing.h"
 #include "UIKit/UIEvent.h"
 
 #include <algorithm>
@@ -131,10 +131,9 @@ void PickerScrollView::decelerate()
 
 void PickerScrollView::drawRect(CGRect rect)
 {
-    CGContext* context = UIGraphicsGetCurrentContext();
-    if (!context)
+    cairo_t* cairo = UIGraphicsGetCurrentCairo();
+    if (!cairo)
         return;
-    cairo_t* cairo = CGContextCairo(context);
     cairo_set_source_rgb(cairo, 1, 1, 1);
     cairo_paint(cairo);
     cairo_save(cairo);

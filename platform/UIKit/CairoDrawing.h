@@ -1,9 +1,12 @@
 #pragma once
-// Platform-only: paths the views that UIKit draws itself share (cairo).
+// Platform-only: the cairo drawing that the views UIKit draws itself share.
 
 #include "CoreGraphics/CGGeometry.h"
 
 #include <cairo.h>
+
+// cairo over the context that drawRect draws into, or none outside drawRect.
+cairo_t* UIGraphicsGetCurrentCairo();
 
 // A rectangle with rounded corners as a new sub-path of the current path; the
 // radius is at most half the shorter side.

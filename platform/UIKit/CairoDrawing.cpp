@@ -1,6 +1,15 @@
-#include "UIKit/CairoPaths.h"
+#include "UIKit/CairoDrawing.h"
+
+#include "CoreGraphics/CGContextHost.h"
+#include "UIKit/UIView.h"
 
 #include <cmath>
+
+cairo_t* UIGraphicsGetCurrentCairo()
+{
+    CGContext* context = UIGraphicsGetCurrentContext();
+    return context ? CGContextCairo(context) : nullptr;
+}
 
 void addRoundedRectangle(cairo_t* cairo, CGRect rect, double radius)
 {
