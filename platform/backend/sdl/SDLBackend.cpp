@@ -1,6 +1,7 @@
 #include "backend/sdl/SDLBackend.h"
 
 #include "backend/sdl/MouseFingers.h"
+#include "backend/sdl/ScreenPresenter.h"
 #include "backend/sdl/X11Failures.h"
 
 #include <SDL.h>
@@ -38,10 +39,7 @@ class SDLBackend final : public Backend {
 public:
     ~SDLBackend() override
     {
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         if (window_)
             SDL_DestroyWindow(window_);
         if (initialised_)
@@ -55,10 +53,11 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        // Otherwise SDL backs the software renderer's window with a GL context
-        // of its own, current on this thread, where EGL then cannot make the
-        // application's context current.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A Wayland session's own windows first, X11 (or Xwayland) after;
+        // the user's choice of driver, if any, stands.
+        if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        ScreenPresenter::chooseRenderer();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
         if (std::getenv("DISPLAY"))
@@ -84,25 +83,8 @@ public:
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            failure = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
-        }
-        // The screen in points, scaled up to the window's pixels whole: each
-        // point a sharp square of pixels.
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-        if (!texture_) {
-            failure = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
-        }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-        return true;
+        presenter_.emplace();
+        return presenter_->open(window_, width_, height_, failure);
     }
 
     Clock& clock() override { return clock_; }
@@ -155,8 +137,7 @@ public:
     {
         if (lost_ || screen.width != width_ || screen.height != height_)
             return;
-        SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.stride);
-        show();
+        presenter_->show(&screen);
         // The window appears with the first screen the application composed,
         // so that it never shows, or takes input, before the interface is up.
         if (!shown_) {
@@ -181,15 +162,6 @@ private:
         return true;
     }
 
-    void show()
-    {
-        if (lost_)
-            return;
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    }
-
     // True when the event went to the handler.
     bool handle(const SDL_Event& event)
     {
@@ -199,8 +171,8 @@ private:
                 handler_->quitRequested();
             return true;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                show();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shown_ && !lost_)
+                presenter_->show(nullptr);
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 altHeld_ = (SDL_GetModState() & KMOD_ALT) != 0;
             return false;
@@ -334,8 +306,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::optional<ScreenPresenter> presenter_;
     std::optional<MouseFingers> mouse_;
     // Touchscreen fingers by device and finger, and the ids they go by.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;
