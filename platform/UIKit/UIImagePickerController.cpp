@@ -54,6 +54,7 @@ struct UIImagePickerController::Screen {
     std::optional<photos::Library> library;
     std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
+    bool takingKeys = false;   // on screen, between its appearing and its leaving
     std::optional<std::size_t> album;   // the album shown, or none for the list
     std::optional<std::string> picking;   // the photo being opened
     Ref<PickerBar> bar;
@@ -161,6 +162,50 @@ void UIImagePickerController::viewWillAppear(bool animated)
     });
 }
 
+void UIImagePickerController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = true;
+    shownList()->becomeFirstResponder();
+}
+
+void UIImagePickerController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = false;
+    screen_->albums->resignFirstResponder();
+    screen_->grid->resignFirstResponder();
+}
+
+PickerScrollView* UIImagePickerController::shownList() const
+{
+    if (screen_->album)
+        return screen_->grid;
+    return screen_->albums;
+}
+
+void UIImagePickerController::keyDown(const UIKey& key)
+{
+    if (key.is(UIKeyboardHIDUsageKeyboardEscape))
+        cancelTapped();
+    else if (key.is(UIKeyboardHIDUsageKeyboardDeleteOrBackspace) ||
+             key.is(UIKeyboardHIDUsageKeyboardLeftArrow, UIKeyModifierAlternate)) {
+        // Only where the bar has a way back.
+        if (screen_ && screen_->bar->backButton())
+            backTapped();
+    } else
+        UIViewController::keyDown(key);
+}
+
+std::optional<std::size_t> UIImagePickerController::focusedItem() const
+{
+    return screen_ ? shownList()->focusedItem() : std::nullopt;
+}
+
 void UIImagePickerController::libraryArrived()
 {
     Screen& screen = *screen_;
@@ -183,6 +228,8 @@ void UIImagePickerController::showAlbums()
     screen.grid->show(nullptr, nullptr);
     screen.albums->setHidden(false);
     screen.albums->setNeedsDisplay();
+    if (screen.takingKeys)
+        screen.albums->becomeFirstResponder();
 }
 
 void UIImagePickerController::showAlbum(std::size_t album)
@@ -200,6 +247,8 @@ void UIImagePickerController::showAlbum(std::size_t album)
     screen.albums->setHidden(true);
     screen.grid->show(&shown, &*screen.loader);
     screen.grid->setHidden(false);
+    if (screen.takingKeys)
+        screen.grid->becomeFirstResponder();
 }
 
 void UIImagePickerController::backTapped()

@@ -17,7 +17,7 @@ void AlbumTableView::show(const photos::Library* library, photos::ThumbnailLoade
 {
     library_ = library;
     loader_ = loader;
-    setNeedsDisplay();
+    setFocusedItem(std::nullopt);
 }
 
 CGFloat AlbumTableView::contentHeight() const
@@ -75,9 +75,19 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
 
 void AlbumTableView::tapped(CGPoint inContent)
 {
-    if (!library_ || !tapHandler_ || inContent.y < 0)
+    if (!library_ || inContent.y < 0)
         return;
     const auto index = static_cast<std::size_t>(inContent.y / rowHeight);
     if (index < library_->albums.size())
-        tapHandler_(index);
+        itemChosen(index);
+}
+
+std::size_t AlbumTableView::itemCount() const
+{
+    return library_ ? library_->albums.size() : 0;
+}
+
+CGRect AlbumTableView::itemRect(std::size_t item) const
+{
+    return CGRectMake(0, static_cast<CGFloat>(item) * rowHeight, bounds().size.width, rowHeight);
 }

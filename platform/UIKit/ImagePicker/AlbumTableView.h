@@ -6,14 +6,11 @@
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include <functional>
-
 class AlbumTableView : public PickerScrollView {
 public:
     static constexpr CGFloat rowHeight = 57;
 
     void show(const photos::Library* library, photos::ThumbnailLoader* loader);
-    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
     // The middle of the album's row in this view's coordinates, scrolled into view first.
     CGPoint revealAlbum(std::size_t index);
 
@@ -23,9 +20,10 @@ protected:
     CGFloat contentHeight() const override;
     void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) override;
     void tapped(CGPoint inContent) override;
+    std::size_t itemCount() const override;
+    CGRect itemRect(std::size_t item) const override;
 
 private:
     const photos::Library* library_ = nullptr;
     photos::ThumbnailLoader* loader_ = nullptr;
-    std::function<void(std::size_t)> tapHandler_;
 };

@@ -16,7 +16,7 @@ void PhotoGridView::show(const photos::Album* album, photos::ThumbnailLoader* lo
     loader_ = loader;
     stopScrolling();
     setContentOffset(0);
-    setNeedsDisplay();
+    setFocusedItem(std::nullopt);
 }
 
 CGRect PhotoGridView::cellRect(std::size_t index)
@@ -60,7 +60,7 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
 
 void PhotoGridView::tapped(CGPoint inContent)
 {
-    if (!album_ || !tapHandler_)
+    if (!album_)
         return;
     const CGFloat column = std::floor((inContent.x - gap) / rowPitch);
     const CGFloat row = std::floor((inContent.y - gap) / rowPitch);
@@ -68,5 +68,10 @@ void PhotoGridView::tapped(CGPoint inContent)
         return;
     const auto index = static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
     if (index < album_->photos.size() && CGRectContainsPoint(cellRect(index), inContent))
-        tapHandler_(index);
+        itemChosen(index);
+}
+
+std::size_t PhotoGridView::itemCount() const
+{
+    return album_ ? album_->photos.size() : 0;
 }

@@ -6,8 +6,6 @@
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include <functional>
-
 class PhotoGridView : public PickerScrollView {
 public:
     static constexpr CGFloat cellSize = 75;
@@ -15,7 +13,6 @@ public:
     static constexpr int columns = 4;
 
     void show(const photos::Album* album, photos::ThumbnailLoader* loader);
-    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
 
     // The square of the photo at that index, in the content's coordinates.
     static CGRect cellRect(std::size_t index);
@@ -28,9 +25,11 @@ protected:
     CGFloat contentHeight() const override;
     void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) override;
     void tapped(CGPoint inContent) override;
+    std::size_t itemCount() const override;
+    std::size_t itemsPerRow() const override { return columns; }
+    CGRect itemRect(std::size_t item) const override { return cellRect(item); }
 
 private:
     const photos::Album* album_ = nullptr;
     photos::ThumbnailLoader* loader_ = nullptr;
-    std::function<void(std::size_t)> tapHandler_;
 };

@@ -202,13 +202,19 @@ private:
         }
     }
 
-    // Ctrl+Q and Ctrl+W quit, as closing the window does.
+    // Ctrl+Q and Ctrl+W quit, as closing the window does; every other key
+    // goes to the handler.
     bool key(const SDL_Keysym& key)
     {
-        if (!(key.mod & KMOD_CTRL) || (key.sym != SDLK_q && key.sym != SDLK_w))
+        if (!handler_)
             return false;
-        if (handler_)
+        if ((key.mod & KMOD_CTRL) && (key.sym == SDLK_q || key.sym == SDLK_w)) {
             handler_->quitRequested();
+            return true;
+        }
+        // SDL's scancodes are the keys' USB HID usages.
+        handler_->keyInput({static_cast<std::uint32_t>(key.scancode), (key.mod & KMOD_SHIFT) != 0,
+                            (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_ALT) != 0});
         return true;
     }
 
