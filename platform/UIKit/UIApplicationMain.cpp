@@ -91,6 +91,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     }
 
     UIImagePickerController::setLibraryFolder(options->photosFolder);
+    UIImagePickerController::setWatchesLibrary(!options->headless);
     std::optional<backend::TouchScript> script;
     if (!options->scriptPath.empty()) {
         script = backend::TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
