@@ -127,11 +127,11 @@ TEST_P(NameInEveryScript, IsDrawnAsPangoDrawsIt)
 // right to left.
 TEST_P(NameInEveryScript, BeginsAtTheRowsReadingEdge)
 {
-    photos::Library library;
-    library.albums.push_back({});
-    library.albums.back().name = GetParam().text;
+    auto library = std::make_shared<photos::Library>();
+    library->albums.push_back({});
+    library->albums.back().name = GetParam().text;
     Ref<AlbumTableView> table = make<AlbumTableView>(&AlbumTableView::initWithFrame, CGRectMake(0, 0, 320, 57));
-    table->show(&library, nullptr);
+    table->show(library, {});
     table->displayIfNeeded();
     CGImage* pixels = table->layer()->contents();
     ASSERT_NE(pixels, nullptr);

@@ -1,10 +1,16 @@
 #pragma once
 // Platform-only: an album's photos as square thumbnails, four to a row,
 // newest first; "No Photos" for an album without any.
+//
+// A touch keeps the view it came down in, so this view can outlive the picker
+// that made it: it shares the album it shows, and holds the picker's
+// thumbnail loader only weakly (grey squares once the loader has gone).
 
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
+
+#include <memory>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -12,7 +18,11 @@ public:
     static constexpr CGFloat gap = 4;
     static constexpr int columns = 4;
 
-    void show(const photos::Album* album, photos::ThumbnailLoader* loader);
+    // From the top.
+    void show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader);
+    // The album as it is now, where it was scrolled to.
+    void update(std::shared_ptr<const photos::Album> album);
+    const photos::Album* album() const { return album_.get(); }
 
     // The square of the photo at that index, in the content's coordinates.
     static CGRect cellRect(std::size_t index);
@@ -30,6 +40,6 @@ protected:
     CGRect itemRect(std::size_t item) const override { return cellRect(item); }
 
 private:
-    const photos::Album* album_ = nullptr;
-    photos::ThumbnailLoader* loader_ = nullptr;
+    std::shared_ptr<const photos::Album> album_;
+    std::weak_ptr<photos::ThumbnailLoader> loader_;
 };

@@ -24,6 +24,9 @@ public:
     void scrollToShow(CGFloat top, CGFloat bottom);
     bool isDecelerating() const { return momentum_ != nullptr; }
     void stopScrolling();
+    // A finger is down on it; the handler is called when it lifts.
+    bool isTouched() const { return tracking_; }
+    void setLiftHandler(std::function<void()> handler) { liftHandler_ = std::move(handler); }
 
     void touchesBegan(UITouchSet* touches, UIEvent* event) override;
     void touchesMoved(UITouchSet* touches, UIEvent* event) override;
@@ -61,6 +64,7 @@ private:
     // Moves the focus by so many items (rows count itemsPerRow each); the
     // first move puts it on the first item.
     void moveFocus(long by);
+    void lifted();
 
     CGFloat offset_ = 0;
     bool tracking_ = false;
@@ -73,4 +77,5 @@ private:
     backend::Nanoseconds lastStep_ = 0;
     std::optional<std::size_t> focused_;
     std::function<void(std::size_t)> tapHandler_;
+    std::function<void()> liftHandler_;
 };
