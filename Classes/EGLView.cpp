@@ -13,36 +13,49 @@
 
 const IBClass& EGLView::interfaceBuilder = IBClass::define<EGLView>("EGLView", "UIView");
 
+// Each face shows the photo as it is, seen from outside the cube: the front,
+// back, left and right faces upright, the top face with the photo's top edge
+// toward the back, the bottom face with it toward the front. Texture row 0
+// (t = 0) is the photo's top row, s = 0 its left column. Giving every strip
+// the corners (0, 0), (1, 0), (0, 1), (1, 1) in strip order would show each
+// face reflected (the front face transposed), as the strips' first triangles
+// run counter-clockwise from outside; so the corners differ face by face:
+//   front  (1, 1) (1, 0) (0, 1) (0, 0)
+//   back   (1, 0) (0, 0) (1, 1) (0, 1)
+//   left   (1, 0) (0, 0) (1, 1) (0, 1)
+//   right  (1, 1) (1, 0) (0, 1) (0, 0)
+//   top    (0, 0) (0, 1) (1, 0) (1, 1)
+//   bottom (0, 0) (0, 1) (1, 0) (1, 1)
 const GLfloat EGLView::vertices[24 * 5] = {
     // front (z = 1)
-    0, 0, 1, -1, 1,
+    1, 1, 1, -1, 1,
     1, 0, 1, 1, 1,
     0, 1, -1, -1, 1,
-    1, 1, -1, 1, 1,
-    // back (z = -1)
-    0, 0, -1, 1, -1,
-    1, 0, 1, 1, -1,
-    0, 1, -1, -1, -1,
-    1, 1, 1, -1, -1,
-    // left (x = -1)
     0, 0, -1, 1, 1,
+    // back (z = -1)
     1, 0, -1, 1, -1,
-    0, 1, -1, -1, 1,
+    0, 0, 1, 1, -1,
     1, 1, -1, -1, -1,
+    0, 1, 1, -1, -1,
+    // left (x = -1)
+    1, 0, -1, 1, 1,
+    0, 0, -1, 1, -1,
+    1, 1, -1, -1, 1,
+    0, 1, -1, -1, -1,
     // right (x = 1)
-    0, 0, 1, -1, -1,
+    1, 1, 1, -1, -1,
     1, 0, 1, 1, -1,
     0, 1, 1, -1, 1,
-    1, 1, 1, 1, 1,
+    0, 0, 1, 1, 1,
     // top (y = 1)
     0, 0, -1, 1, -1,
-    1, 0, -1, 1, 1,
-    0, 1, 1, 1, -1,
+    0, 1, -1, 1, 1,
+    1, 0, 1, 1, -1,
     1, 1, 1, 1, 1,
     // bottom (y = -1)
     0, 0, -1, -1, 1,
-    1, 0, -1, -1, -1,
-    0, 1, 1, -1, 1,
+    0, 1, -1, -1, -1,
+    1, 0, 1, -1, 1,
     1, 1, 1, -1, -1,
 };
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <getopt.h>
 
 namespace {
 
@@ -10,42 +12,139 @@ namespace {
 // the run's end would wrap around and never come.
 constexpr double latestRunFor = 9.2e9;
 
-struct OptionHelp {
-    const char* option;
-    const char* meaning;
+// Reads an option's value into the options: false, with the reason in
+// `failure`, for a value the option does not take. A flag's value is null.
+using ReadOption = bool (*)(LaunchOptions& options, const char* value, std::string& failure);
+
+struct OptionEntry {
+    const char* name;        // without the leading "--"
+    const char* value;       // what the value is called, for --help; null for a flag
+    const char* usageValue;  // what it is called in the usage line, if not the same
+    bool inUsage;            // listed in the usage line
+    const char* meaning;     // for --help
+    ReadOption read;
 };
 
-constexpr OptionHelp optionHelp[] = {
-    {"--headless", "no window: run on a virtual clock (needs --run-for or --script)"},
-    {"--run-for SECONDS", "end the run after that long (virtual time when headless)"},
-    {"--capture FILE.png", "at the end, write the last screen as PNG"},
-    {"--script FILE", "with --headless: play a touch script"},
-    {"--window-scale N", "show the window N times the size (1, 2 or 3; by default from the display)"},
-    {"--record FILE", "record every screen into an animated image (.webp or .png)"},
-    {"--photos DIR", "the photo library's folder (by default the user's pictures folder)"},
-    {"--help", "print this and exit"},
-    {"--version", "print the name and version and exit"},
+// A path, taken as it stands.
+template <std::string LaunchOptions::*path>
+bool readPath(LaunchOptions& options, const char* value, std::string&)
+{
+    options.*path = value;
+    return true;
+}
+
+template <bool LaunchOptions::*flag>
+bool readFlag(LaunchOptions& options, const char*, std::string&)
+{
+    options.*flag = true;
+    return true;
+}
+
+bool readRunFor(LaunchOptions& options, const char* value, std::string& failure)
+{
+    const std::string seconds = value;
+    char* end = nullptr;
+    const double parsed = std::strtod(seconds.c_str(), &end);
+    if (seconds.empty() || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0) {
+        failure = "--run-for takes a number of seconds, 0 or more, not '" + seconds + "'";
+        return false;
+    }
+    if (parsed > latestRunFor) {
+        failure = "--run-for is at most " + std::to_string(static_cast<long long>(latestRunFor)) + " seconds, not '" +
+                  seconds + "'";
+        return false;
+    }
+    options.runFor = parsed;
+    return true;
+}
+
+bool readWindowScale(LaunchOptions& options, const char* value, std::string& failure)
+{
+    const std::string scale = value;
+    if (scale != "1" && scale != "2" && scale != "3") {
+        failure = "--window-scale takes 1, 2 or 3, not '" + scale + "'";
+        return false;
+    }
+    options.windowScale = std::stoi(scale);
+    return true;
+}
+
+bool readPhotos(LaunchOptions& options, const char* value, std::string& failure)
+{
+    if (*value == '\0') {
+        failure = "--photos takes a folder, not an empty name";
+        return false;
+    }
+    options.photosFolder = value;
+    return true;
+}
+
+// Every option, in the order of the usage line and of --help.
+constexpr OptionEntry optionTable[] = {
+    {"headless", nullptr, nullptr, true, "no window: run on a virtual clock (needs --run-for or --script)",
+     readFlag<&LaunchOptions::headless>},
+    {"run-for", "SECONDS", nullptr, true, "end the run after that long (virtual time when headless)", readRunFor},
+    {"capture", "FILE.png", nullptr, true, "at the end, write the last screen as PNG",
+     readPath<&LaunchOptions::capturePath>},
+    {"script", "FILE", nullptr, true, "with --headless: play a touch script", readPath<&LaunchOptions::scriptPath>},
+    {"window-scale", "N", nullptr, true, "show the window N times the size (1, 2 or 3; by default from the display)",
+     readWindowScale},
+    {"record", "FILE", "FILE.webp|FILE.png", true, "record every screen into an animated image (.webp or .png)",
+     readPath<&LaunchOptions::recordPath>},
+    {"photos", "DIR", nullptr, true, "the photo library's folder (by default the user's pictures folder)", readPhotos},
+    {"help", nullptr, nullptr, false, "print this and exit", readFlag<&LaunchOptions::showHelp>},
+    {"version", nullptr, nullptr, false, "print the name and version and exit", readFlag<&LaunchOptions::showVersion>},
 };
+
+constexpr int optionCount = static_cast<int>(std::size(optionTable));
+// getopt_long's code for an option of the table: its index, past the characters.
+constexpr int firstOptionCode = 256;
 
 std::string programName()
 {
     return program_invocation_short_name;
 }
 
+std::vector<option> longOptions()
+{
+    std::vector<option> options;
+    for (int i = 0; i < optionCount; ++i)
+        options.push_back({optionTable[i].name, optionTable[i].value ? required_argument : no_argument, nullptr,
+                           firstOptionCode + i});
+    options.push_back({});
+    return options;
+}
+
+// getopt_long takes "--head" for "--headless"; an option here is named whole.
+bool namedWhole(const std::string& argument, const OptionEntry& entry)
+{
+    const std::string whole = std::string("--") + entry.name;
+    return argument == whole || argument.rfind(whole + "=", 0) == 0;
+}
+
 }
 
 std::string LaunchOptions::usage()
 {
-    return "usage: " + programName() +
-           " [--headless] [--run-for SECONDS] [--capture FILE.png] [--script FILE] [--window-scale N]"
-           " [--record FILE.webp|FILE.png] [--photos DIR]";
+    std::string text = "usage: " + programName();
+    for (const OptionEntry& entry : optionTable) {
+        if (!entry.inUsage)
+            continue;
+        text += " [--" + std::string(entry.name);
+        if (entry.value)
+            text += " " + std::string(entry.usageValue ? entry.usageValue : entry.value);
+        text += "]";
+    }
+    return text;
 }
 
 std::string LaunchOptions::help()
 {
     std::string text = usage() + "\n";
-    for (const OptionHelp& entry : optionHelp) {
-        std::string line = "  " + std::string(entry.option);
+    for (const OptionEntry& entry : optionTable) {
+        std::string line = "  --" + std::string(entry.name);
+        if (entry.value)
+            line += " " + std::string(entry.value);
         line.resize(24, ' ');
         text += line + entry.meaning + "\n";
     }
@@ -59,75 +158,43 @@ std::string LaunchOptions::version()
 
 std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments, std::string& failure)
 {
+    // getopt_long reads a C argument vector, led by the program's name.
+    std::vector<std::string> words{programName()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    const std::vector<option> table = longOptions();
+
     LaunchOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= arguments.size()) {
-                failure = option + " needs a value";
-                return nullptr;
-            }
-            return &arguments[++i];
-        };
-        if (option == "--help") {
-            options.showHelp = true;
-        } else if (option == "--version") {
-            options.showVersion = true;
-        } else if (option == "--headless") {
-            options.headless = true;
-        } else if (option == "--run-for") {
-            const std::string* seconds = value();
-            if (!seconds)
-                return std::nullopt;
-            char* end = nullptr;
-            const double parsed = std::strtod(seconds->c_str(), &end);
-            if (seconds->empty() || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0) {
-                failure = "--run-for takes a number of seconds, 0 or more, not '" + *seconds + "'";
-                return std::nullopt;
-            }
-            if (parsed > latestRunFor) {
-                failure = "--run-for is at most " + std::to_string(static_cast<long long>(latestRunFor)) +
-                          " seconds, not '" + *seconds + "'";
-                return std::nullopt;
-            }
-            options.runFor = parsed;
-        } else if (option == "--capture") {
-            const std::string* path = value();
-            if (!path)
-                return std::nullopt;
-            options.capturePath = *path;
-        } else if (option == "--script") {
-            const std::string* path = value();
-            if (!path)
-                return std::nullopt;
-            options.scriptPath = *path;
-        } else if (option == "--record") {
-            const std::string* path = value();
-            if (!path)
-                return std::nullopt;
-            options.recordPath = *path;
-        } else if (option == "--window-scale") {
-            const std::string* scale = value();
-            if (!scale)
-                return std::nullopt;
-            if (*scale != "1" && *scale != "2" && *scale != "3") {
-                failure = "--window-scale takes 1, 2 or 3, not '" + *scale + "'";
-                return std::nullopt;
-            }
-            options.windowScale = std::stoi(*scale);
-        } else if (option == "--photos") {
-            const std::string* path = value();
-            if (!path)
-                return std::nullopt;
-            if (path->empty()) {
-                failure = "--photos takes a folder, not an empty name";
-                return std::nullopt;
-            }
-            options.photosFolder = *path;
-        } else {
-            failure = "unknown option '" + option + "'";
+    // ':' first: a missing value is told apart from an unknown option. '+':
+    // the options end at the first word that is not one (or at "--").
+    constexpr const char* noShortOptions = "+:";
+    opterr = 0;
+    optind = 0;   // glibc: start afresh
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind;
+        const int code = getopt_long(argc, argv.data(), noShortOptions, table.data(), nullptr);
+        if (code == -1)
+            break;
+        if (code == ':') {
+            failure = "--" + std::string(optionTable[optopt - firstOptionCode].name) + " needs a value";
             return std::nullopt;
         }
+        const int index = code - firstOptionCode;
+        if (index < 0 || index >= optionCount || !namedWhole(words[at], optionTable[index])) {
+            failure = "unknown option '" + words[at] + "'";
+            return std::nullopt;
+        }
+        if (!optionTable[index].read(options, optarg, failure))
+            return std::nullopt;
+    }
+    // The program takes no other arguments.
+    if (optind < argc) {
+        failure = "unknown option '" + words[optind] + "'";
+        return std::nullopt;
     }
     // Asked for help or the version, the rest is not checked: nothing runs.
     if (options.showHelp || options.showVersion)

@@ -20,7 +20,7 @@ struct LaunchOptions {
     static std::optional<LaunchOptions> parse(const std::vector<std::string>& arguments, std::string& failure);
     // One line: how to call the program.
     static std::string usage();
-    // The usage, then one line a option, for --help.
+    // The usage, then one line an option, for --help.
     static std::string help();
     static std::string version();
 };

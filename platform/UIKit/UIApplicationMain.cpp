@@ -5,6 +5,8 @@
 #include "OpenGLES/EAGL.h"
 #include "UIKit/LaunchOptions.h"
 #include "UIKit/ProcessSetup.h"
+#include "UIKit/TouchScript.h"
+#include "UIKit/TouchScriptPlayer.h"
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
@@ -23,14 +25,14 @@ namespace {
 constexpr int exitUsage = 2;
 constexpr int exitFailure = 1;
 
-std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std::optional<backend::TouchScript> script,
+// The window, or for a headless run the headless backend, also in `headless`.
+std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, backend::HeadlessBackend*& headless,
                                               std::string& failure)
 {
     if (options.headless) {
-        auto headless = std::make_unique<backend::HeadlessBackend>();
-        if (script)
-            headless->play(std::move(*script));
-        return headless;
+        auto opened = std::make_unique<backend::HeadlessBackend>();
+        headless = opened.get();
+        return opened;
     }
     const CGRect screen = UIScreen::mainScreen()->bounds();
     return backend::openWindow(NSBundle::mainBundle()->bundlePath(),
@@ -41,11 +43,11 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, std:
 
 // The recordings that a script will start, checked before the run so that a
 // path that cannot be written is refused before anything has been played.
-bool scriptRecordingsCanBeWritten(const backend::TouchScript& script)
+bool scriptRecordingsCanBeWritten(const TouchScript& script)
 {
-    for (const backend::ScriptEvent& event : script.events) {
+    for (const ScriptEvent& event : script.events) {
         std::string failure;
-        if (event.kind == backend::ScriptEvent::Kind::recordStart &&
+        if (event.kind == ScriptEvent::Kind::recordStart &&
             !backend::ScreenRecording::canRecordTo(event.path, failure)) {
             backend::reportRecordingFailure(event.path, failure);
             return false;
@@ -91,9 +93,9 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     }
 
     UIImagePickerController::setLibraryFolder(options->photosFolder);
-    std::optional<backend::TouchScript> script;
+    std::optional<TouchScript> script;
     if (!options->scriptPath.empty()) {
-        script = backend::TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
+        script = TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
         if (!script) {
             backend::reportError(failure);
             return exitUsage;
@@ -106,7 +108,8 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return exitFailure;
     }
 
-    std::unique_ptr<backend::Backend> host = openBackend(*options, std::move(script), failure);
+    backend::HeadlessBackend* headless = nullptr;
+    std::unique_ptr<backend::Backend> host = openBackend(*options, headless, failure);
     if (!host) {
         backend::reportError(failure);
         return exitFailure;
@@ -116,6 +119,11 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
 
     UIApplication* application = UIApplication::sharedApplication();
     UIApplicationRun run(application, *host);
+    std::optional<TouchScriptPlayer> player;
+    if (script) {
+        player.emplace(std::move(*script), run);
+        headless->play(player->timeline());
+    }
     if (!options->recordPath.empty() && !run.startRecording(options->recordPath, failure)) {
         backend::reportRecordingFailure(options->recordPath, failure);
         return exitFailure;
@@ -144,8 +152,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         runLoop->run();
     run.forgetTouches();
 
-    const bool recorded = run.finishRecordings();
-    int status = run.failed() || !recorded ? exitFailure : 0;
+    // The script's recording first, then the run's, each said on its line.
+    const bool scriptRecorded = !player || player->finish();
+    const bool recorded = run.finishRunRecording() && scriptRecorded;
+    int status = run.failed() || (player && player->failed()) || !recorded ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
         backend::reportError("cannot write " + options->capturePath + ": " + failure);
         status = exitFailure;

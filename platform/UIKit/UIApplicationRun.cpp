@@ -56,7 +56,8 @@ void UIApplicationRun::removeScreenObserver(backend::ScreenObserver* observer)
     std::erase(screenObservers_, observer);
 }
 
-std::unique_ptr<backend::ScreenRecording> UIApplicationRun::begin(const std::string& path, std::string& failure)
+std::unique_ptr<backend::ScreenRecording> UIApplicationRun::beginRecording(const std::string& path,
+                                                                           std::string& failure)
 {
     std::unique_ptr<backend::ScreenRecording> recording =
         backend::ScreenRecording::open(path, host_.clock().now(), failure);
@@ -67,7 +68,7 @@ std::unique_ptr<backend::ScreenRecording> UIApplicationRun::begin(const std::str
     return recording;
 }
 
-bool UIApplicationRun::finish(std::unique_ptr<backend::ScreenRecording> recording)
+bool UIApplicationRun::finishRecording(std::unique_ptr<backend::ScreenRecording> recording)
 {
     if (!recording)
         return true;
@@ -81,32 +82,13 @@ bool UIApplicationRun::finish(std::unique_ptr<backend::ScreenRecording> recordin
 
 bool UIApplicationRun::startRecording(const std::string& path, std::string& failure)
 {
-    runRecording_ = begin(path, failure);
+    runRecording_ = beginRecording(path, failure);
     return runRecording_ != nullptr;
 }
 
-bool UIApplicationRun::finishRecordings()
+bool UIApplicationRun::finishRunRecording()
 {
-    const bool script = finish(std::move(scriptRecording_));
-    const bool run = finish(std::move(runRecording_));
-    return script && run;
-}
-
-void UIApplicationRun::recordingStartRequested(const std::string& path)
-{
-    std::string failure;
-    recordingFailed_ |= !finish(std::move(scriptRecording_));
-    displayForLooking();
-    scriptRecording_ = begin(path, failure);
-    if (!scriptRecording_) {
-        backend::reportRecordingFailure(path, failure);
-        recordingFailed_ = true;
-    }
-}
-
-void UIApplicationRun::recordingStopRequested()
-{
-    recordingFailed_ |= !finish(std::move(scriptRecording_));
+    return finishRecording(std::move(runRecording_));
 }
 
 // A host that does not look at every screen has the views drawn only now, and
@@ -161,56 +143,6 @@ void UIApplicationRun::hostFailed(const std::string& reason)
         backend::reportError(reason);
     hostFailed_ = true;
     NSRunLoop::mainRunLoop()->stop();
-}
-
-void UIApplicationRun::captureRequested(const std::string& path)
-{
-    std::string failure;
-    if (!capture(path, failure)) {
-        backend::reportError("cannot write " + path + ": " + failure);
-        captureFailed_ = true;
-    }
-}
-
-namespace {
-
-// The photo picker that shows in the window and is not leaving it.
-UIImagePickerController* pickerOnScreen(UIWindow* window)
-{
-    if (!window)
-        return nullptr;
-    const auto& views = window->subviews();
-    for (auto view = views.rbegin(); view != views.rend(); ++view) {
-        auto* picker = dynamic_cast<UIImagePickerController*>((*view)->viewController());
-        if (picker && picker->parentViewController())
-            return picker;
-    }
-    return nullptr;
-}
-
-}
-
-void UIApplicationRun::pickerTapRequested(const std::string& photo, const std::string& where)
-{
-    UIImagePickerController* picker = pickerOnScreen(application_->keyWindow());
-    if (!picker) {
-        hostFailed(where + ": no photo picker is on screen");
-        return;
-    }
-    // A picker still sliding in takes the tap where it comes to rest.
-    picker->finishSliding();
-    std::string failure;
-    const std::optional<CGPoint> point = photo.empty() ? picker->pointToCancel(failure)
-                                                       : picker->pointToPick(photo, failure);
-    if (!point) {
-        hostFailed(where + ": " + failure);
-        return;
-    }
-    // A finger of the platform's own, well below the host's ids.
-    constexpr std::int64_t scriptedFinger = -1000;
-    const backend::TouchPoint finger{scriptedFinger, point->x, point->y};
-    touchTracker_.touchInput({backend::TouchPhase::began, {finger}});
-    touchTracker_.touchInput({backend::TouchPhase::ended, {finger}});
 }
 
 bool UIApplicationRun::awaitingWork() const

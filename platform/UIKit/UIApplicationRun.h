@@ -19,25 +19,35 @@ public:
     UIApplicationRun(UIApplication* application, backend::Backend& host);
     ~UIApplicationRun() override;
 
+    UIApplication* application() const { return application_; }
+
     // Lays out what needs it; for a host that looks at every screen, or
     // while a screen observer is there, also draws what needs it, then
     // composes and shows the screen when anything on it changed, and tells
     // the screen's observers.
     void displayPass();
+    // Composes the screen for looking at now, whatever the host looks at:
+    // draws, and lets in the work that drawing asked for first.
+    void displayForLooking();
     bool capture(const std::string& path, std::string& failure);
-    // A capture or a recording could not be written, or the host failed.
-    bool failed() const { return captureFailed_ || recordingFailed_ || hostFailed_; }
+    // The host failed.
+    bool failed() const { return hostFailed_; }
 
     // Each is told of every screen shown until it is removed.
     void addScreenObserver(backend::ScreenObserver* observer);
     void removeScreenObserver(backend::ScreenObserver* observer);
 
+    // A recording of the screen into `path` from the screen shown now on;
+    // none with the reason in `failure`.
+    std::unique_ptr<backend::ScreenRecording> beginRecording(const std::string& path, std::string& failure);
+    // Ends the recording, if any, at the run's time now and writes its file;
+    // false when it could not be written (said on its own line).
+    bool finishRecording(std::unique_ptr<backend::ScreenRecording> recording);
     // Records the screen into `path` from now until the end of the run;
     // false with the reason in `failure`.
     bool startRecording(const std::string& path, std::string& failure);
-    // Ends every recording at the run's time now and writes each file;
-    // false when one could not be written (each reported on its own line).
-    bool finishRecordings();
+    // Ends the run's recording and writes its file, as finishRecording does.
+    bool finishRunRecording();
 
     void touchInput(const backend::TouchInput& input) override;
     // The view under the pointer scrolls if it can; otherwise the turn pinches.
@@ -47,12 +57,6 @@ public:
     void forgetTouches();
     void quitRequested() override;
     void hostFailed(const std::string& reason) override;
-    void captureRequested(const std::string& path) override;
-    void recordingStartRequested(const std::string& path) override;
-    void recordingStopRequested() override;
-    // Taps the photo (opening its album first) or Cancel in the photo picker
-    // on screen; a tap it cannot make ends the run as a failure.
-    void pickerTapRequested(const std::string& photo, const std::string& where) override;
     bool awaitingWork() const override;
     // Dropped photos join the photo library for the rest of the run.
     void filesDropped(const std::vector<std::string>& paths) override;
@@ -60,10 +64,6 @@ public:
 private:
     // Lays out, and draws, composes and presents if asked to.
     void display(bool drawing);
-    // Draws, lets in the work that drawing asked for, and composes.
-    void displayForLooking();
-    std::unique_ptr<backend::ScreenRecording> begin(const std::string& path, std::string& failure);
-    bool finish(std::unique_ptr<backend::ScreenRecording> recording);
 
     UIApplication* application_;
     backend::Backend& host_;
@@ -71,10 +71,7 @@ private:
     UITouchTracker touchTracker_;
     UIWheelPinch wheelPinch_{touchTracker_};
     std::uint64_t composedGeneration_ = 0;
-    bool captureFailed_ = false;
-    bool recordingFailed_ = false;
     bool hostFailed_ = false;
     std::vector<backend::ScreenObserver*> screenObservers_;
-    std::unique_ptr<backend::ScreenRecording> runRecording_;      // for the whole run
-    std::unique_ptr<backend::ScreenRecording> scriptRecording_;   // between a script's start and stop
+    std::unique_ptr<backend::ScreenRecording> runRecording_;   // for the whole run
 };

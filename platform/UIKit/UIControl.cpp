@@ -7,6 +7,11 @@ void UIControl::addTarget(NSObject* target, SEL action, UIControlEvents events)
     targetActions_.push_back({target, action, events});
 }
 
+void UIControl::removeTarget(NSObject* target)
+{
+    std::erase_if(targetActions_, [target](const TargetAction& entry) { return !target || entry.target == target; });
+}
+
 void UIControl::sendActionsForControlEvents(UIControlEvents events)
 {
     Ref<UIControl> keep(this);

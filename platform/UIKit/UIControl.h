@@ -16,6 +16,9 @@ class UIControl : public UIView {
 public:
     // The control does not keep its targets: their owners do.
     void addTarget(NSObject* target, SEL action, UIControlEvents events);
+    // Forgets every action for that target, or for every target when none; a
+    // target that goes while its control may stay calls this.
+    void removeTarget(NSObject* target);
     void sendActionsForControlEvents(UIControlEvents events);
 
     bool isHighlighted() const { return highlighted_; }

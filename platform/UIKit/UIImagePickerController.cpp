@@ -38,20 +38,36 @@ void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePick
     picker->dismissModalViewControllerAnimated(true);
 }
 
-// What the workers hand back goes to the picker through this, which the
-// picker clears when it goes.
+// What the workers hand back, and what the picker's views report, goes to the
+// picker through this, which the picker clears when it goes: a touch keeps
+// the view it came down in, so a view can outlive the picker.
 struct PickerHandle {
     UIImagePickerController* picker;
 };
 
-// What the picker shows, and the work behind it. The workers go last: the
-// loader drops what they still hand back.
+namespace {
+
+// A view's tap handler: the operation on the picker, or nothing once it has gone.
+std::function<void(std::size_t)> tapHandler(std::shared_ptr<PickerHandle> handle,
+                                            void (UIImagePickerController::*operation)(std::size_t))
+{
+    return [handle = std::move(handle), operation](std::size_t index) {
+        if (UIImagePickerController* picker = handle->picker)
+            (picker->*operation)(index);
+    };
+}
+
+}
+
+// What the picker shows, and the work behind it. The views share the library
+// and hold the loader weakly. The workers go last: the loader drops what they
+// still hand back.
 struct UIImagePickerController::Screen {
     WorkQueue workers;
     std::shared_ptr<PickerHandle> handle;
     std::size_t awaited = 0;   // the library being read, a photo being opened
-    std::optional<photos::ThumbnailLoader> loader;
-    std::optional<photos::Library> library;
+    std::shared_ptr<photos::ThumbnailLoader> loader;
+    std::shared_ptr<const photos::Library> library;
     std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
     std::optional<std::size_t> album;   // the album shown, or none for the list
@@ -89,6 +105,10 @@ UIImagePickerController::~UIImagePickerController()
     if (!screen_)
         return;
     screen_->handle->picker = nullptr;
+    // The bar's buttons may outlive the picker too (a finger on one).
+    screen_->bar->cancelButton()->removeTarget(this);
+    if (PickerBarButton* back = screen_->bar->backButton())
+        back->removeTarget(this);
     for (; screen_->awaited > 0; --screen_->awaited)
         NSRunLoop::mainRunLoop()->endAwaitedWork();
     screen_->loader.reset();
@@ -119,7 +139,8 @@ void UIImagePickerController::loadView()
     Ref<UIView> root = make<UIView>(&UIView::initWithFrame, bounds);
     auto screen = std::make_unique<Screen>();
     screen->handle = std::make_shared<PickerHandle>(PickerHandle{this});
-    screen->loader.emplace(screen->workers, photos::ThumbnailCache(photos::ThumbnailCache::defaultFolder()));
+    screen->loader = std::make_shared<photos::ThumbnailLoader>(
+        screen->workers, photos::ThumbnailCache(photos::ThumbnailCache::defaultFolder()));
     const CGRect content =
         CGRectMake(0, PickerBar::height, bounds.size.width, bounds.size.height - PickerBar::height);
     screen->bar = make<PickerBar>(&PickerBar::initWithFrame, CGRectMake(0, 0, bounds.size.width, PickerBar::height));
@@ -132,8 +153,8 @@ void UIImagePickerController::loadView()
     root->addSubview(screen->bar);
     screen->bar->cancelButton()->addTarget(this, SEL(&UIImagePickerController::cancelTapped),
                                            UIControlEventTouchUpInside);
-    screen->albums->setTapHandler([this](std::size_t album) { showAlbum(album); });
-    screen->grid->setTapHandler([this](std::size_t photo) { photoTapped(photo); });
+    screen->albums->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::showAlbum));
+    screen->grid->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::photoTapped));
     screen->loader->setArrivalHandler([this] {
         screen_->albums->setNeedsDisplay();
         screen_->grid->setNeedsDisplay();
@@ -153,9 +174,9 @@ void UIImagePickerController::viewWillAppear(bool animated)
     screen_->readingLibrary = true;
     screen_->droppedRead = droppedPhotos().size();
     submitAwaited([folder = libraryFolder(), dropped = droppedPhotos()] {
-        auto library = std::make_shared<photos::Library>(photos::readLibrary(folder, dropped));
+        auto library = std::make_shared<const photos::Library>(photos::readLibrary(folder, dropped));
         return [library](UIImagePickerController* picker) {
-            picker->screen_->library = std::move(*library);
+            picker->screen_->library = library;
             picker->libraryArrived();
         };
     });
@@ -165,7 +186,7 @@ void UIImagePickerController::libraryArrived()
 {
     Screen& screen = *screen_;
     screen.readingLibrary = false;
-    screen.albums->show(&*screen.library, &*screen.loader);
+    screen.albums->show(screen.library, screen.loader);
     // A library without albums of its own opens on its one album.
     if (screen.library->albums.size() == 1)
         showAlbum(0);
@@ -180,7 +201,7 @@ void UIImagePickerController::showAlbums()
     screen.bar->setTitle(albumsTitle);
     screen.bar->setBackTitle({}, nullptr, {});
     screen.grid->setHidden(true);
-    screen.grid->show(nullptr, nullptr);
+    screen.grid->show(nullptr, {});
     screen.albums->setHidden(false);
     screen.albums->setNeedsDisplay();
 }
@@ -191,14 +212,15 @@ void UIImagePickerController::showAlbum(std::size_t album)
     if (!screen.library || album >= screen.library->albums.size())
         return;
     screen.album = album;
-    const photos::Album& shown = screen.library->albums[album];
-    screen.bar->setTitle(shown.name);
+    // Aliasing the library keeps it alive as long as the grid shows its album.
+    std::shared_ptr<const photos::Album> shown(screen.library, &screen.library->albums[album]);
+    screen.bar->setTitle(shown->name);
     if (screen.library->albums.size() > 1)
         screen.bar->setBackTitle(albumsTitle, this, SEL(&UIImagePickerController::backTapped));
     else
         screen.bar->setBackTitle({}, nullptr, {});
     screen.albums->setHidden(true);
-    screen.grid->show(&shown, &*screen.loader);
+    screen.grid->show(std::move(shown), screen.loader);
     screen.grid->setHidden(false);
 }
 

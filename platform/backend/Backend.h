@@ -1,6 +1,29 @@
 #pragma once
 // The one seam between the platform and the host: a window or none, the input
-// that arrives there, the clock it runs on, and the screen it shows.
+// that arrives there, the clock it runs on, and the screen it shows. It knows
+// nothing of the frameworks above it: what a touch script means beyond its
+// touches (a capture, a tap in the photo picker) is read above the seam.
+//
+// The contract, in one place:
+// - Who: UIApplicationMain opens one backend (a window, or headless) and puts
+//   it in use with a BackendScope for the run; the run (UIApplicationRun) is
+//   its one EventHandler, set before the run loop starts and cleared after it
+//   ends. Screen observers (ScreenObserver.h) are told by the run, not by the
+//   backend.
+// - Thread: everything here is called on the main thread, and the backend
+//   calls the handler only from within waitForEvents, except wake(), which any
+//   thread may call, and current(), which any thread may read.
+// - Order, on each turn of the main run loop (NSRunLoop): due timers fire,
+//   blocks handed over from workers run, the display pass lays out and, for a
+//   host that wantsEveryScreen() (or while a screen observer is there), draws,
+//   composes and present()s the screen when it changed; then the run loop
+//   waits in waitForEvents until the next timer is due, while the backend
+//   hands over what arrives. Quit and failure only ask: the run loop ends
+//   after the handler's call returns.
+// - Time: the backend's clock() is the run's: monotonic in a window, virtual
+//   headless, where nothing moves it but waitForEvents. A headless backend
+//   holds back the rest of a moment's input while the handler is
+//   awaitingWork() (see NSRunLoop.h, "Awaited work").
 
 #include "backend/Clock.h"
 
@@ -55,20 +78,11 @@ public:
     // may scroll, or the turn may become touches.
     virtual void wheelInput(const WheelInput& input) = 0;
     // The user closed the window (or pressed Ctrl+Q or Ctrl+W), the process
-    // was asked to end (SIGINT, SIGTERM), or a script said quit.
+    // was asked to end (SIGINT, SIGTERM), or what a headless run plays is over.
     virtual void quitRequested() = 0;
     // The host can go on no more (the window was destroyed under the
     // program): the run ends in order, and the program says why and fails.
     virtual void hostFailed(const std::string& reason) = 0;
-    // A script asks for the screen as a PNG file.
-    virtual void captureRequested(const std::string& path) = 0;
-    // A script asks for the screen to be recorded into an animated image
-    // from now on, or for the recording it started to end.
-    virtual void recordingStartRequested(const std::string& path) = 0;
-    virtual void recordingStopRequested() = 0;
-    // A script taps in the photo picker: the photo at that path, or, for no
-    // path, Cancel. `where` ("FILE:LINE") names the line for what goes wrong.
-    virtual void pickerTapRequested(const std::string& /*photo*/, const std::string& /*where*/) {}
     // Files the user dropped onto the window, in the order dropped.
     virtual void filesDropped(const std::vector<std::string>& /*paths*/) {}
     // True while the platform waits for work it started (a photo being

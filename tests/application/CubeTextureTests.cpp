@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -250,54 +252,116 @@ TEST_F(CubeTexture, EachPhotoReplacesTheLastAndOneTextureRemains)
     EXPECT_EQ(readTexture(view->textureID).width, 8);
 }
 
+// Each face as it shows the photo, seen from outside the cube: where the
+// photo's top-left, top-right and bottom-left corners lie, and the turn that
+// brings the face to the viewer. The four sides stand upright (the photo's
+// top edge along y = 1); the top face has the photo's top edge toward the
+// back (z = -1), the bottom face toward the front (z = 1).
 struct Face {
     const char* name;
-    int firstVertex;
-    CGPoint rotation;   // that turns the face to the viewer
+    Point3 topLeft, topRight, bottomLeft;
+    CGPoint facing;
 };
 
-const Face faces[] = {{"front", 0, {0, 0}},   {"back", 4, {180, 0}}, {"left", 8, {90, 0}},
-                      {"right", 12, {-90, 0}}, {"top", 16, {0, 90}},  {"bottom", 20, {0, -90}}};
+const Face faces[] = {
+    {"front", {-1, 1, 1}, {1, 1, 1}, {-1, -1, 1}, {0, 0}},
+    {"back", {1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {180, 0}},
+    {"left", {-1, 1, -1}, {-1, 1, 1}, {-1, -1, -1}, {90, 0}},
+    {"right", {1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-90, 0}},
+    {"top", {-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {0, 90}},
+    {"bottom", {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {0, -90}},
+};
 constexpr float faceZoom = 1.5f;
 
-// What the face shows at (s, t) of its texture: the point found from the
-// face's strip, whose vertices carry s, t = (0, 0), (1, 0), (0, 1), (1, 1)
-// in order, projected to the screen and read back from the presented frame.
-RGB shownAt(EGLViewProbe& view, const Face& face, double s, double t)
+// The point of the face that shows the photo at (across, down), each from 0
+// to 1 from its top-left corner.
+Point3 pointOf(const Face& face, double across, double down)
 {
-    const GLfloat* v = EGLView::vertices + face.firstVertex * 5;
-    const auto position = [&](int i) { return std::array<double, 3>{v[i * 5 + 2], v[i * 5 + 3], v[i * 5 + 4]}; };
-    const std::array<double, 3> origin = position(0), alongS = position(1), alongT = position(2);
-    std::array<double, 3> point{};
+    Point3 point{};
     for (int k = 0; k < 3; ++k)
-        point[k] = origin[k] + s * (alongS[k] - origin[k]) + t * (alongT[k] - origin[k]);
-    const Point2 onScreen = projectedOnScreen(face.rotation, faceZoom, point);
-    const CGImage* frame = view.layer()->contents();
-    const std::uint8_t* pixel = frame->row(static_cast<std::size_t>(onScreen.y)) + static_cast<std::size_t>(onScreen.x) * 4;
-    return {pixel[0], pixel[1], pixel[2]};
+        point[k] = face.topLeft[k] + across * (face.topRight[k] - face.topLeft[k]) +
+                   down * (face.bottomLeft[k] - face.topLeft[k]);
+    return point;
 }
 
-void showFace(EGLViewProbe& view, const Face& face)
+// How squarely the face looks at the eye: the cosine between its outward
+// normal and the way to the eye from its centre, negative when it faces away.
+double facingTheEye(const Face& face, CGPoint rotation)
 {
-    view.currentSpinRotation = face.rotation;
+    const Point3 centre = inEyeSpace(rotation, faceZoom, pointOf(face, 0.5, 0.5));
+    const Point3 cubeCentre = inEyeSpace(rotation, faceZoom, {0, 0, 0});
+    double dot = 0, normalLength = 0, eyeLength = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double normal = centre[k] - cubeCentre[k], toEye = -centre[k];
+        dot += normal * toEye;
+        normalLength += normal * normal;
+        eyeLength += toEye * toEye;
+    }
+    return dot / std::sqrt(normalLength * eyeLength);
+}
+
+std::optional<RGB> shownAt(EGLViewProbe& view, CGPoint rotation, const Face& face, double across, double down)
+{
+    const Point2 onScreen = projectedOnScreen(rotation, faceZoom, pointOf(face, across, down));
+    if (onScreen.x < 0 || onScreen.y < 0 || onScreen.x >= screenWidth || onScreen.y >= screenHeight)
+        return std::nullopt;
+    const CGImage* frame = view.layer()->contents();
+    const std::uint8_t* pixel = frame->row(static_cast<std::size_t>(onScreen.y)) + static_cast<std::size_t>(onScreen.x) * 4;
+    return RGB{pixel[0], pixel[1], pixel[2]};
+}
+
+void showPose(EGLViewProbe& view, CGPoint rotation)
+{
+    view.currentSpinRotation = rotation;
     view.setZoomFactor(faceZoom);
     view.renderEAGL();
 }
 
-// Each face shows the photo where its vertices' s and t put it: column 0 of
-// the photo at s = 0, row 0 at t = 0.
-TEST_F(CubeTexture, TheQuadrantsLandWhereEachFacesCoordinatesPutThem)
+struct FacePose {
+    const char* name;
+    CGPoint rotation;
+};
+
+void PrintTo(const FacePose& pose, std::ostream* os)
 {
-    view->setCubeTexture(quadrantPhoto(64, 64));
-    for (const Face& face : faces) {
-        SCOPED_TRACE(face.name);
-        showFace(*view, face);
-        for (double t : {0.25, 0.75})
-            for (double s : {0.25, 0.75})
-                EXPECT_EQ(shownAt(*view, face, s, t), quadrants[(t > 0.5 ? 2 : 0) + (s > 0.5 ? 1 : 0)])
-                    << "s " << s << ", t " << t;
-    }
+    *os << pose.name;
 }
+
+class CubeFaces : public CubeTexture, public testing::WithParamInterface<FacePose> {};
+
+// Every face the eye sees shows the quadrant photo as it is, unmirrored:
+// its top-left quadrant at the face's top-left corner, and so on round.
+TEST_P(CubeFaces, EverySeenFaceShowsThePhotoUnmirrored)
+{
+    const CGPoint rotation = GetParam().rotation;
+    view->setCubeTexture(quadrantPhoto(64, 64));
+    showPose(*view, rotation);
+    int seen = 0;
+    for (const Face& face : faces) {
+        if (facingTheEye(face, rotation) < 0.3)
+            continue;   // edge-on or turned away: too little of it to sample
+        SCOPED_TRACE(face.name);
+        ++seen;
+        for (double down : {0.2, 0.8})
+            for (double across : {0.2, 0.8}) {
+                const std::optional<RGB> shown = shownAt(*view, rotation, face, across, down);
+                ASSERT_TRUE(shown) << "off the screen";
+                EXPECT_EQ(*shown, quadrants[(down > 0.5 ? 2 : 0) + (across > 0.5 ? 1 : 0)])
+                    << "across " << across << ", down " << down;
+            }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, CubeFaces,
+                         testing::Values(FacePose{"FrontFacing", faces[0].facing}, FacePose{"BackFacing", faces[1].facing},
+                                         FacePose{"LeftFacing", faces[2].facing},
+                                         FacePose{"RightFacing", faces[3].facing}, FacePose{"TopFacing", faces[4].facing},
+                                         FacePose{"BottomFacing", faces[5].facing},
+                                         FacePose{"FrontLeftAndTop", {30, 45}}, FacePose{"BackAndRight", {200, -60}},
+                                         FacePose{"RightAndTop", {-50, 50}}, FacePose{"FrontLeftAndBottom", {40, -35}},
+                                         FacePose{"BackAndBottom", {-30, -140}}),
+                         [](const testing::TestParamInfo<FacePose>& info) { return info.param.name; });
 
 // A photo file of each format, through UIImage, upright on the cube's front
 // face: red, green over blue, white. JPEG records how the camera was held;
@@ -365,15 +429,16 @@ TEST_F(CubeTexture, APhotoOfEachFormatShowsUpright)
         Ref<UIImage> photo = UIImage::imageWithData(NSData::dataWithBytes(file.bytes.data(), file.bytes.size()));
         ASSERT_TRUE(photo);
         view->setCubeTexture(photo);
-        showFace(*view, faces[0]);
-        for (double t : {0.25, 0.75})
-            for (double s : {0.25, 0.75}) {
-                const Colour& expected = upright.at(s > 0.5 ? photoWidth - 1 : 0, t > 0.5 ? photoHeight - 1 : 0,
-                                                    photoWidth, photoHeight);
-                const RGB shown = shownAt(*view, faces[0], s, t);
-                EXPECT_NEAR(shown.r, expected[0], file.tolerance) << "s " << s << ", t " << t;
-                EXPECT_NEAR(shown.g, expected[1], file.tolerance) << "s " << s << ", t " << t;
-                EXPECT_NEAR(shown.b, expected[2], file.tolerance) << "s " << s << ", t " << t;
+        const Face& front = faces[0];
+        showPose(*view, front.facing);
+        for (double down : {0.25, 0.75})
+            for (double across : {0.25, 0.75}) {
+                const Colour& expected = upright.at(across > 0.5 ? photoWidth - 1 : 0,
+                                                    down > 0.5 ? photoHeight - 1 : 0, photoWidth, photoHeight);
+                const RGB shown = shownAt(*view, front.facing, front, across, down).value();
+                EXPECT_NEAR(shown.r, expected[0], file.tolerance) << "across " << across << ", down " << down;
+                EXPECT_NEAR(shown.g, expected[1], file.tolerance) << "across " << across << ", down " << down;
+                EXPECT_NEAR(shown.b, expected[2], file.tolerance) << "across " << across << ", down " << down;
             }
     }
 }

@@ -3,7 +3,7 @@
 // play: times that never go back, fingers and wheels at finite points, each
 // finger down before it moves or lifts.
 
-#include "backend/headless/TouchScript.h"
+#include "UIKit/TouchScript.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,17 +22,17 @@ void require(bool condition, const char* what)
     }
 }
 
-void checkPlayable(const backend::TouchScript& script)
+void checkPlayable(const TouchScript& script)
 {
     backend::Nanoseconds previous = 0;
     std::map<std::int64_t, bool> down;
-    for (const backend::ScriptEvent& event : script.events) {
+    for (const ScriptEvent& event : script.events) {
         require(event.time >= previous, "an event before the one above it");
         previous = event.time;
-        if (event.kind == backend::ScriptEvent::Kind::wheel)
+        if (event.kind == ScriptEvent::Kind::wheel)
             require(std::isfinite(event.wheel.x) && std::isfinite(event.wheel.y) && std::isfinite(event.wheel.notches),
                     "a wheel at a point or of a turn that is not finite");
-        if (event.kind != backend::ScriptEvent::Kind::touch)
+        if (event.kind != ScriptEvent::Kind::touch)
             continue;
         require(!event.touches.touches.empty(), "a touch event without a finger");
         for (const backend::TouchPoint& touch : event.touches.touches) {
@@ -50,8 +50,8 @@ void checkPlayable(const backend::TouchScript& script)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    backend::ScriptError error;
-    const std::optional<backend::TouchScript> script = backend::TouchScript::parse(text, error);
+    ScriptError error;
+    const std::optional<TouchScript> script = TouchScript::parse(text, error);
     if (script) {
         checkPlayable(*script);
     } else {

@@ -133,18 +133,70 @@ TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
     EXPECT_EQ(first->y, 44 + 4 + 37.5f);
 }
 
+// A finger resting on the picker keeps the view under it alive after the
+// picker itself has gone: lifting the finger, or drawing that view, then
+// reaches nothing of the picker.
+struct ViewOutlivingThePicker {
+    const char* name;
+    bool openAlbum;   // the finger rests on a photo in an album, or on the list
+    CGPoint finger;
+};
+
+void PrintTo(const ViewOutlivingThePicker& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PickerGoneUnderAFinger : public PickerScreen, public testing::WithParamInterface<ViewOutlivingThePicker> {};
+
+TEST_P(PickerGoneUnderAFinger, LiftingItOrDrawingTheViewDoesNothing)
+{
+    writePhoto(library / "top.png", {9, 9, 9}, 1'600'000'000);
+    writePhoto(library / "Trip/t.png", {9, 9, 9}, 1'600'000'000);
+    Ref<UIImagePickerController> picker = show();
+    if (GetParam().openAlbum) {
+        tap(CGPointMake(160, 44 + 57 + 28));
+        ASSERT_EQ(picker->title(), "Trip");
+    }
+    const CGPoint finger = GetParam().finger;
+    tracker.touchInput({backend::TouchPhase::began, {{1, finger.x, finger.y}}});
+    ASSERT_EQ(tracker.touchesInContact(), 1u);
+    UIView* underFinger = window->hitTest(finger);
+    ASSERT_NE(underFinger, nullptr);
+    Ref<UIView> kept(underFinger);
+
+    presenter->dismissModalViewControllerAnimated(false);
+    host.runFor(0);
+    ASSERT_EQ(picker->retainCount(), 1u);
+    picker.reset();
+
+    kept->setNeedsDisplay();
+    kept->displayIfNeeded();
+    tracker.touchInput({backend::TouchPhase::ended, {{1, finger.x, finger.y}}});
+    host.runFor(0.5);
+    EXPECT_EQ(presenter->modalViewController(), nullptr);
+    EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PickerGoneUnderAFinger,
+                         testing::Values(ViewOutlivingThePicker{"albumRow", false, {160, 44 + 57 + 28}},
+                                         ViewOutlivingThePicker{"photoSquare", true, {4 + 37, 44 + 4 + 37}},
+                                         ViewOutlivingThePicker{"backButton", true, {30, 22}},
+                                         ViewOutlivingThePicker{"cancelButton", false, {290, 22}}),
+                         [](const testing::TestParamInfo<ViewOutlivingThePicker>& info) { return info.param.name; });
+
 // The grid on its own, with a long album, in a window.
 class GridScrolling : public testing::Test {
 protected:
     void SetUp() override
     {
         for (int i = 0; i < 100; ++i)
-            album.photos.push_back({"/photo" + std::to_string(i), 0, 0});
+            album->photos.push_back({"/photo" + std::to_string(i), 0, 0});
         window = make<UIWindow>(&UIWindow::initWithFrame, UIScreen::mainScreen()->bounds());
         grid = make<PhotoGridView>(&PhotoGridView::initWithFrame, CGRectMake(0, 44, 320, 436));
         window->addSubview(grid);
         window->makeKeyAndVisible();
-        grid->show(&album, nullptr);
+        grid->show(album, {});
         grid->setTapHandler([this](std::size_t index) { tapped.push_back(index); });
     }
 
@@ -155,7 +207,7 @@ protected:
     }
 
     HeadlessHost host;
-    photos::Album album;
+    std::shared_ptr<photos::Album> album = std::make_shared<photos::Album>();
     Ref<UIWindow> window;
     Ref<PhotoGridView> grid;
     UITouchTracker tracker;
@@ -178,14 +230,13 @@ std::vector<std::size_t> inkedRows(PhotoGridView* grid)
 
 TEST_F(GridScrolling, AnEmptyAlbumSaysNoPhotosInTheMiddleAndAFullOneDrawsGreySquaresAtOnce)
 {
-    const photos::Album empty;
-    grid->show(&empty, nullptr);
+    grid->show(std::make_shared<photos::Album>(), {});
     const std::vector<std::size_t> text = inkedRows(grid);
     ASSERT_FALSE(text.empty());
     EXPECT_GT(text.front(), 200u);   // a line of text about the middle of 436 points
     EXPECT_LT(text.back(), 236u);
 
-    grid->show(&album, nullptr);   // nothing decoded: every square grey
+    grid->show(album, {});   // nothing decoded: every square grey
     const std::vector<std::size_t> squares = inkedRows(grid);
     ASSERT_FALSE(squares.empty());
     EXPECT_EQ(squares.front(), 4u);

@@ -1,5 +1,8 @@
-#include "backend/headless/HeadlessBackend.h"
-#include "backend/headless/TouchScript.h"
+#include "HeadlessHost.h"
+#include "UIKit/TouchScript.h"
+#include "UIKit/TouchScriptPlayer.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIApplicationRun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +14,13 @@
 namespace {
 
 using backend::Nanoseconds;
-using backend::ScriptEvent;
 using backend::TouchPhase;
-using backend::TouchScript;
 
 constexpr Nanoseconds ms = 1'000'000;
 
 TEST(TouchScript, ReadsEachLineAsOneEvent)
 {
-    backend::ScriptError error;
+    ScriptError error;
     const std::optional<TouchScript> script = TouchScript::parse("# a flick, then a pinch\n"
                                                                  "0.1 down a 100 200\n"
                                                                  "\n"
@@ -89,7 +90,7 @@ class TouchScriptRefusal : public testing::TestWithParam<BrokenScript> {};
 
 TEST_P(TouchScriptRefusal, SaysWhichLineAndWhatIsWrong)
 {
-    backend::ScriptError error;
+    ScriptError error;
     EXPECT_FALSE(TouchScript::parse(GetParam().text, error));
     EXPECT_EQ(error.line, GetParam().line);
     EXPECT_EQ(error.message, GetParam().message);
@@ -174,7 +175,7 @@ TEST_F(ScriptFile, APickTakesTheRestOfTheLineAsThePhoto)
     const std::string folder = testing::TempDir();
     const std::string photo = folder + "/Screenshot from  2026-12-21.png";
     std::ofstream(photo) << "not looked at here";
-    backend::ScriptError error;
+    ScriptError error;
     const std::optional<TouchScript> script =
         TouchScript::parse("1 pick Screenshot from  2026-12-21.png   # the newest", error, folder);
     std::filesystem::remove(photo);
@@ -185,7 +186,7 @@ TEST_F(ScriptFile, APickTakesTheRestOfTheLineAsThePhoto)
 
 TEST_F(ScriptFile, AByteOrderMarkBeforeTheFirstLineIsPassedOver)
 {
-    backend::ScriptError error;
+    ScriptError error;
     const std::optional<TouchScript> script = TouchScript::parse("\xEF\xBB\xBF" "0.5 quit\n", error);
     ASSERT_TRUE(script) << error.message;
     ASSERT_EQ(script->events.size(), 1u);
@@ -199,96 +200,36 @@ TEST_F(ScriptFile, AMissingFileCannotBeRead)
     EXPECT_EQ(failure, path + ": cannot be read: No such file or directory");
 }
 
-// What the backend hands over, and when on its clock.
-class RecordingHandler final : public backend::EventHandler {
-public:
-    explicit RecordingHandler(backend::HeadlessBackend& host) : host_(host) { host_.setEventHandler(this); }
-    ~RecordingHandler() override { host_.setEventHandler(nullptr); }
-
-    void touchInput(const backend::TouchInput& input) override
-    {
-        record("touch " + std::to_string(input.touches.front().finger));
-    }
-    void wheelInput(const backend::WheelInput& input) override
-    {
-        record("wheel " + std::to_string(input.notches));
-    }
-    void quitRequested() override { record("quit"); }
-    void hostFailed(const std::string& reason) override { record("failed " + reason); }
-    void captureRequested(const std::string& path) override { record("capture " + path); }
-    void recordingStartRequested(const std::string& path) override { record("record start " + path); }
-    void recordingStopRequested() override { record("record stop"); }
-
-    std::vector<std::pair<Nanoseconds, std::string>> received;
-
-private:
-    void record(std::string what) { received.emplace_back(host_.clock().now(), std::move(what)); }
-    backend::HeadlessBackend& host_;
-};
-
 TouchScript scriptOf(const std::string& text)
 {
-    backend::ScriptError error;
+    ScriptError error;
     std::optional<TouchScript> script = TouchScript::parse(text, error);
     EXPECT_TRUE(script) << error.line << ": " << error.message;
     return script.value_or(TouchScript{});
 }
 
-using Received = std::vector<std::pair<Nanoseconds, std::string>>;
-
-TEST(HeadlessPlayback, EachEventArrivesAtItsTimeAndNeverPastTheDeadline)
+// The host is handed the touches and wheel turns as input, everything else as
+// cues at their times, and nothing past a quit: the play ends at the quit.
+TEST(TouchScriptPlayer, HandsTheHostInputAndCuesUpToTheQuit)
 {
-    backend::HeadlessBackend host;
-    host.virtualClock().set(5 * ms);   // the script counts from when it starts
-    host.play(scriptOf("0.1 down a 1 2\n0.2 up a 1 2\n"));
-    RecordingHandler handler(host);
-
-    host.waitForEvents(50 * ms);   // before the first event: only the clock moves
-    EXPECT_EQ(host.clock().now(), 50 * ms);
-    EXPECT_TRUE(handler.received.empty());
-
-    host.waitForEvents(105 * ms);   // exactly at the deadline
-    host.waitForEvents(std::nullopt);
-    EXPECT_EQ(handler.received, (Received{{105 * ms, "touch 1"}, {205 * ms, "touch 1"}, {205 * ms, "quit"}}));
-}
-
-TEST(HeadlessPlayback, EventsOfOneMomentArriveTogetherAndQuitEndsThePlay)
-{
-    backend::HeadlessBackend host;
-    host.play(scriptOf("0.1 down a 1 2\n0.1 capture a.png\n0.1 wheel 1 2 3\n0.2 quit\n0.3 up a 1 2"));
-    RecordingHandler handler(host);
-
-    host.waitForEvents(1000 * ms);
-    const Received atTheMoment{{100 * ms, "touch 1"}, {100 * ms, "capture a.png"}, {100 * ms, "wheel 3.000000"}};
-    EXPECT_EQ(handler.received, atTheMoment);
-    host.waitForEvents(1000 * ms);
-    // The up after quit is never played.
-    Received all = atTheMoment;
-    all.emplace_back(200 * ms, "quit");
-    EXPECT_EQ(handler.received, all);
-    EXPECT_EQ(host.clock().now(), 200 * ms);
-}
-
-TEST(HeadlessPlayback, RecordingsStartAndStopAtTheirTimes)
-{
-    backend::HeadlessBackend host;
-    host.play(scriptOf("0.1 record start a.webp\n0.2 record stop\n0.3 record start b.png\n"));
-    RecordingHandler handler(host);
-    while (handler.received.empty() || handler.received.back().second != "quit")
-        host.waitForEvents(std::nullopt);
-    EXPECT_EQ(handler.received, (Received{{100 * ms, "record start a.webp"},
-                                          {200 * ms, "record stop"},
-                                          {300 * ms, "record start b.png"},
-                                          {300 * ms, "quit"}}));
-}
-
-TEST(HeadlessPlayback, AnEmptyScriptEndsTheRunAtOnce)
-{
-    backend::HeadlessBackend host;
-    host.play(scriptOf("# nothing\n"));
-    RecordingHandler handler(host);
-    host.waitForEvents(1000 * ms);
-    EXPECT_EQ(handler.received, (Received{{0, "quit"}}));
+    HeadlessHost host;
+    UIApplicationRun run{UIApplication::sharedApplication(), host.backend()};
+    TouchScriptPlayer player(scriptOf("0.1 down a 1 2\n0.1 capture a.png\n0.1 wheel 1 2 3\n"
+                                      "0.15 record start a.webp\n0.16 record stop\n0.17 cancel\n"
+                                      "0.2 quit\n0.3 up a 1 2"),
+                             run);
+    enum { touch, wheel, cue };
+    std::vector<std::pair<Nanoseconds, std::size_t>> played;
+    for (const backend::TimedInput& entry : player.timeline())
+        played.emplace_back(entry.time, entry.input.index());
+    using Played = std::vector<std::pair<Nanoseconds, std::size_t>>;
+    EXPECT_EQ(played, (Played{{100 * ms, touch},
+                              {100 * ms, cue},
+                              {100 * ms, wheel},
+                              {150 * ms, cue},
+                              {160 * ms, cue},
+                              {170 * ms, cue},
+                              {200 * ms, cue}}));
 }
 
 }

@@ -12,7 +12,12 @@ struct Point2 {
     double x, y;
 };
 
+using Point3 = std::array<double, 3>;
+
 constexpr int screenWidth = 320;
 constexpr int screenHeight = 480;
 
-Point2 projectedOnScreen(CGPoint rotation, double zoom, const std::array<double, 3>& point);
+// The point in eye space: turned, scaled and moved, before the frustum; the
+// eye is at the origin, looking along -z.
+Point3 inEyeSpace(CGPoint rotation, double zoom, const Point3& point);
+Point2 projectedOnScreen(CGPoint rotation, double zoom, const Point3& point);

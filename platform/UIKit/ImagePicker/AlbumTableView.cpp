@@ -13,10 +13,10 @@ constexpr picker::Colour separatorGrey{0.88, 0.88, 0.88};
 constexpr picker::Colour chevronGrey{0.60, 0.60, 0.62};
 }
 
-void AlbumTableView::show(const photos::Library* library, photos::ThumbnailLoader* loader)
+void AlbumTableView::show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader)
 {
-    library_ = library;
-    loader_ = loader;
+    library_ = std::move(library);
+    loader_ = std::move(loader);
     setNeedsDisplay();
 }
 
@@ -39,12 +39,13 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const CGFloat width = bounds().size.width;
     const auto first = static_cast<std::size_t>(std::max<CGFloat>(0, std::floor(top / rowHeight)));
     const auto end = std::min(library_->albums.size(), static_cast<std::size_t>(std::ceil((top + height) / rowHeight)));
-    if (loader_)
-        loader_->beginPass();
+    const std::shared_ptr<photos::ThumbnailLoader> loader = loader_.lock();
+    if (loader)
+        loader->beginPass();
     for (std::size_t index = first; index < end; ++index) {
         const photos::Album& album = library_->albums[index];
         const CGFloat y = static_cast<CGFloat>(index) * rowHeight;
-        picker::drawPhotoSquare(cairo, loader_, album.photos.empty() ? nullptr : &album.photos.front(),
+        picker::drawPhotoSquare(cairo, loader.get(), album.photos.empty() ? nullptr : &album.photos.front(),
                                 CGRectMake(1, y + 1, thumbnailSide, thumbnailSide));
         const CGFloat textLeft = thumbnailSide + 11;
         // Appended in place: GCC 12 warns, wrongly, of overlapping copies when
@@ -65,8 +66,8 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
                          picker::Align::centre, chevronGrey);
         picker::fillRectangle(cairo, CGRectMake(0, y + rowHeight - 1, width, 1), separatorGrey);
     }
-    if (loader_)
-        loader_->endPass();
+    if (loader)
+        loader->endPass();
 }
 
 void AlbumTableView::tapped(CGPoint inContent)

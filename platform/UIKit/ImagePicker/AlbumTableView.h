@@ -1,18 +1,23 @@
 #pragma once
 // Platform-only: the library's albums, one row each: the newest photo's
 // thumbnail, the album's name and its count of photos.
+//
+// A touch keeps the view it came down in, so this view can outlive the picker
+// that made it: it shares the library it shows, and holds the picker's
+// thumbnail loader only weakly (grey squares once the loader has gone).
 
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
 #include <functional>
+#include <memory>
 
 class AlbumTableView : public PickerScrollView {
 public:
     static constexpr CGFloat rowHeight = 57;
 
-    void show(const photos::Library* library, photos::ThumbnailLoader* loader);
+    void show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader);
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
     // The middle of the album's row in this view's coordinates, scrolled into view first.
     CGPoint revealAlbum(std::size_t index);
@@ -25,7 +30,7 @@ protected:
     void tapped(CGPoint inContent) override;
 
 private:
-    const photos::Library* library_ = nullptr;
-    photos::ThumbnailLoader* loader_ = nullptr;
+    std::shared_ptr<const photos::Library> library_;
+    std::weak_ptr<photos::ThumbnailLoader> loader_;
     std::function<void(std::size_t)> tapHandler_;
 };

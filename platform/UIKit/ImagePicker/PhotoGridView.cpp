@@ -10,10 +10,10 @@ constexpr CGFloat rowPitch = PhotoGridView::cellSize + PhotoGridView::gap;
 constexpr picker::Colour noPhotosGrey{0.50, 0.50, 0.53};
 }
 
-void PhotoGridView::show(const photos::Album* album, photos::ThumbnailLoader* loader)
+void PhotoGridView::show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader)
 {
-    album_ = album;
-    loader_ = loader;
+    album_ = std::move(album);
+    loader_ = std::move(loader);
     stopScrolling();
     setContentOffset(0);
     setNeedsDisplay();
@@ -50,12 +50,13 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const std::size_t count = album_->photos.size();
     const auto firstRow = static_cast<std::size_t>(std::max<CGFloat>(0, std::floor((top - gap) / rowPitch)));
     const auto endRow = static_cast<std::size_t>(std::ceil((top + height) / rowPitch));
-    if (loader_)
-        loader_->beginPass();
+    const std::shared_ptr<photos::ThumbnailLoader> loader = loader_.lock();
+    if (loader)
+        loader->beginPass();
     for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index)
-        picker::drawPhotoSquare(cairo, loader_, &album_->photos[index], cellRect(index));
-    if (loader_)
-        loader_->endPass();
+        picker::drawPhotoSquare(cairo, loader.get(), &album_->photos[index], cellRect(index));
+    if (loader)
+        loader->endPass();
 }
 
 void PhotoGridView::tapped(CGPoint inContent)

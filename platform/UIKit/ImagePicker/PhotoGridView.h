@@ -1,12 +1,17 @@
 #pragma once
 // Platform-only: an album's photos as square thumbnails, four to a row,
 // newest first; "No Photos" for an album without any.
+//
+// A touch keeps the view it came down in, so this view can outlive the picker
+// that made it: it shares the album it shows, and holds the picker's
+// thumbnail loader only weakly (grey squares once the loader has gone).
 
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
 #include <functional>
+#include <memory>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -14,7 +19,7 @@ public:
     static constexpr CGFloat gap = 4;
     static constexpr int columns = 4;
 
-    void show(const photos::Album* album, photos::ThumbnailLoader* loader);
+    void show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader);
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
 
     // The square of the photo at that index, in the content's coordinates.
@@ -30,7 +35,7 @@ protected:
     void tapped(CGPoint inContent) override;
 
 private:
-    const photos::Album* album_ = nullptr;
-    photos::ThumbnailLoader* loader_ = nullptr;
+    std::shared_ptr<const photos::Album> album_;
+    std::weak_ptr<photos::ThumbnailLoader> loader_;
     std::function<void(std::size_t)> tapHandler_;
 };

@@ -92,6 +92,8 @@ void PickerBar::setTitle(std::string title)
 void PickerBar::setBackTitle(const std::string& title, NSObject* target, SEL action)
 {
     if (backButton_) {
+        // A finger on it may keep it a while: off the bar, it sends nothing.
+        backButton_->removeTarget(nullptr);
         backButton_->removeFromSuperview();
         backButton_.reset();
     }

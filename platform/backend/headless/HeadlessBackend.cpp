@@ -2,24 +2,24 @@
 
 namespace backend {
 
-void HeadlessBackend::play(TouchScript script)
+void HeadlessBackend::play(std::vector<TimedInput> timeline)
 {
-    script_ = std::move(script);
-    nextEvent_ = 0;
-    scriptStart_ = clock_.now();
+    timeline_ = std::move(timeline);
+    next_ = 0;
+    playStart_ = clock_.now();
 }
 
 void HeadlessBackend::waitForEvents(std::optional<Nanoseconds> deadline)
 {
-    if (script_) {
-        if (nextEvent_ == script_->events.size()) {
+    if (timeline_) {
+        if (next_ == timeline_->size()) {
             requestQuit();
             return;
         }
-        const Nanoseconds due = scriptStart_ + script_->events[nextEvent_].time;
+        const Nanoseconds due = playStart_ + (*timeline_)[next_].time;
         if (!deadline || due <= *deadline) {
             clock_.sleepUntil(due);
-            playEventsDueAt(due);
+            playEntriesDueAt(due);
             return;
         }
     }
@@ -31,52 +31,34 @@ void HeadlessBackend::waitForEvents(std::optional<Nanoseconds> deadline)
     requestQuit();
 }
 
-// Events of the same moment arrive together, as a host delivers whatever is
+// Entries of the same moment arrive together, as a host delivers whatever is
 // pending at once; timers due at that moment have fired before.
-void HeadlessBackend::playEventsDueAt(Nanoseconds time)
+void HeadlessBackend::playEntriesDueAt(Nanoseconds time)
 {
-    const std::vector<ScriptEvent>& events = script_->events;
-    while (nextEvent_ < events.size() && scriptStart_ + events[nextEvent_].time == time) {
-        const ScriptEvent& event = events[nextEvent_++];
-        if (event.kind == ScriptEvent::Kind::quit)
-            nextEvent_ = events.size();
-        else
-            deliver(event);
-        // What the event started comes in before the rest of the moment.
+    std::vector<TimedInput>& timeline = *timeline_;
+    while (next_ < timeline.size() && playStart_ + timeline[next_].time == time) {
+        deliver(timeline[next_++]);
+        // What the entry started comes in before the rest of the moment
+        // (see NSRunLoop.h, "Awaited work").
         if (handler_ && handler_->awaitingWork())
             return;
     }
-    if (nextEvent_ == events.size())
+    if (next_ == timeline.size())
         requestQuit();
 }
 
-void HeadlessBackend::deliver(const ScriptEvent& event)
+void HeadlessBackend::deliver(TimedInput& entry)
 {
+    if (auto* cue = std::get_if<TimedInput::Cue>(&entry.input)) {
+        (*cue)();
+        return;
+    }
     if (!handler_)
         return;
-    switch (event.kind) {
-    case ScriptEvent::Kind::capture:
-        handler_->captureRequested(event.path);
-        break;
-    case ScriptEvent::Kind::recordStart:
-        handler_->recordingStartRequested(event.path);
-        break;
-    case ScriptEvent::Kind::recordStop:
-        handler_->recordingStopRequested();
-        break;
-    case ScriptEvent::Kind::wheel:
-        handler_->wheelInput(event.wheel);
-        break;
-    case ScriptEvent::Kind::pick:
-        handler_->pickerTapRequested(event.path, script_->where(event));
-        break;
-    case ScriptEvent::Kind::cancel:
-        handler_->pickerTapRequested({}, script_->where(event));
-        break;
-    default:
-        handler_->touchInput(event.touches);
-        break;
-    }
+    if (const auto* touches = std::get_if<TouchInput>(&entry.input))
+        handler_->touchInput(*touches);
+    else
+        handler_->wheelInput(std::get<WheelInput>(entry.input));
 }
 
 void HeadlessBackend::requestQuit()

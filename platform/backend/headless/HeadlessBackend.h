@@ -1,13 +1,24 @@
 #pragma once
-// No window: a virtual clock that moves straight to the next thing due, the
-// touch script's events at their times, and the screen kept for capture.
+// No window: a virtual clock that moves straight to the next thing due, input
+// played at its times, and the screen kept for capture.
 
 #include "backend/Backend.h"
-#include "backend/headless/TouchScript.h"
 
+#include <functional>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace backend {
+
+// One entry of what a headless run plays: input for the handler, or a cue, a
+// moment at which whoever laid out the timeline acts itself (a touch script's
+// capture, say, read above the seam).
+struct TimedInput {
+    using Cue = std::function<void()>;
+    Nanoseconds time = 0;   // since the play began; never before the entry above
+    std::variant<TouchInput, WheelInput, Cue> input;
+};
 
 class HeadlessBackend final : public Backend {
 public:
@@ -23,24 +34,24 @@ public:
     void setWantsEveryScreen(bool wanted) { wantsEveryScreen_ = wanted; }
     void present(const ScreenImage& screen) override;
 
-    // Plays the script from now on: each event at its time, then the end of
-    // the run once the last has been played.
-    void play(TouchScript script);
+    // Plays the timeline from now on, each entry at its time, then asks the
+    // run to end once the last has been played.
+    void play(std::vector<TimedInput> timeline);
 
     std::uint64_t framesPresented() const { return framesPresented_; }
 
 private:
-    void playEventsDueAt(Nanoseconds time);
-    void deliver(const ScriptEvent& event);
+    void playEntriesDueAt(Nanoseconds time);
+    void deliver(TimedInput& entry);
     void requestQuit();
 
     VirtualClock clock_;
     EventHandler* handler_ = nullptr;
     std::uint64_t framesPresented_ = 0;
     bool wantsEveryScreen_ = false;
-    std::optional<TouchScript> script_;
-    std::size_t nextEvent_ = 0;
-    Nanoseconds scriptStart_ = 0;
+    std::optional<std::vector<TimedInput>> timeline_;
+    std::size_t next_ = 0;
+    Nanoseconds playStart_ = 0;
 };
 
 }

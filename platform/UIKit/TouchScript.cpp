@@ -1,4 +1,4 @@
-#include "backend/headless/TouchScript.h"
+#include "UIKit/TouchScript.h"
 
 #include "backend/Report.h"
 
@@ -13,9 +13,13 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace backend {
-
 namespace {
+
+using backend::Nanoseconds;
+using backend::quoted;
+using backend::TouchInput;
+using backend::TouchPhase;
+using backend::WheelInput;
 
 constexpr std::string_view whitespace = " \t\r\v\f";
 constexpr const char* verbs = "down, move, up, wheel, capture, record, pick, cancel or quit";
@@ -172,7 +176,7 @@ private:
             throw Refusal{"time " + std::string(word) + " comes before " + previousTime_->word +
                           ", the time of the event before"};
         previousTime_ = Time{*seconds, std::string(word)};
-        return toNanoseconds(*seconds);
+        return backend::toNanoseconds(*seconds);
     }
 
     TouchInput touches(std::string_view verb, const std::vector<std::string_view>& fields, std::size_t line)
@@ -305,6 +309,4 @@ std::optional<TouchScript> TouchScript::read(const std::string& path, std::strin
 std::string TouchScript::where(const ScriptEvent& event) const
 {
     return (path.empty() ? std::string("script") : path) + ":" + std::to_string(event.line);
-}
-
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A touch script: what a headless run plays, one event a line.
+// Platform-only: a touch script, what a headless run plays, one event a line.
 //
 //   <time> down <id> <x> <y> [<id> <x> <y> ...]   fingers come down together
 //   <time> move <id> <x> <y> [...]                fingers move together
@@ -18,6 +18,7 @@
 // folder, or absolute; it must exist.
 
 #include "backend/Backend.h"
+#include "backend/Clock.h"
 
 #include <cstddef>
 #include <optional>
@@ -25,16 +26,14 @@
 #include <string_view>
 #include <vector>
 
-namespace backend {
-
 struct ScriptEvent {
     enum class Kind { touch, wheel, capture, recordStart, recordStop, pick, cancel, quit };
     Kind kind = Kind::touch;
-    Nanoseconds time = 0;   // since launch
-    TouchInput touches;     // touch
-    WheelInput wheel;       // wheel
-    std::string path;       // capture, recordStart; pick: the photo, absolute or from the working folder
-    std::size_t line = 0;   // in the script
+    backend::Nanoseconds time = 0;   // since launch
+    backend::TouchInput touches;     // touch
+    backend::WheelInput wheel;       // wheel
+    std::string path;                // capture, recordStart; pick: the photo, absolute or from the working folder
+    std::size_t line = 0;            // in the script
 };
 
 struct ScriptError {
@@ -57,5 +56,3 @@ struct TouchScript {
     // "FILE:LINE" of the event, for what goes wrong when it is played.
     std::string where(const ScriptEvent& event) const;
 };
-
-}
