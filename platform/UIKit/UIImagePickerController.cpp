@@ -170,7 +170,7 @@ void UIImagePickerController::viewWillAppear(bool animated)
     if (!screen_ || screen_->readingLibrary || (screen_->library && screen_->droppedRead == droppedPhotos().size()))
         return;
     // Read once, and again only when photos were dropped in; off the main
-    // thread, and the screen waits for it.
+    // thread, awaited.
     screen_->readingLibrary = true;
     screen_->droppedRead = droppedPhotos().size();
     submitAwaited([folder = libraryFolder(), dropped = droppedPhotos()] {
