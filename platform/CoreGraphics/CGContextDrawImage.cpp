@@ -1,30 +1,43 @@
-// Drawing an image stretched over a rectangle, with pixman.
+// The image is stretched over the rectangle by pixman: bilinear where it is
+// enlarged or shrunk by at most half, a box filter over the pixels each
+// destination pixel covers where it shrinks more. The image's edges pad
+// outwards, so the rectangle's edges are as sharp as the image's.
 //
-// pixman maps each destination pixel's centre through an inverse transform
-// to the image and filters there: bilinear, or, when an axis shrinks by more
-// than 2x, a separable box filter as wide as the pixels it covers on each
-// axis, so that every source pixel counts. The image's edges pad outwards,
-// so the rectangle's edges are as sharp as the image's.
+// The destination's rows are drawn in bands at once on the platform's
+// workers, each band through pixman images of its own. A destination pixel
+// depends only on where it lies, so the bytes are the same however the rows
+// are split.
 //
-// Layouts pixman reads are drawn in one pass, in place. The others (straight
-// alpha, grey with alpha, rows not whole 32-bit words apart) are converted
-// to premultiplied pixels in bands of rows, each band with the rows its
-// destination rows sample and a margin for the filter.
+// Layouts pixman reads are drawn in place. The others (straight alpha, grey
+// with alpha, rows not whole 32-bit words apart) are converted to
+// premultiplied pixels in bands of rows, each with the rows its destination
+// rows sample and a margin for the filter. An image backed by a decoder is
+// drawn from its stream of rows: slabs of rows read in turn, each drawn
+// while the next is read, so that its pixels are never held whole.
 
-#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGContextDrawing.h"
 #include "CoreGraphics/CGImagePixman.h"
+#include "Foundation/WorkGroup.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
 
-// A converted band holds about this many bytes.
+// A converted band holds about this many bytes, and a slab of streamed rows this many.
 constexpr std::size_t bandBytes = std::size_t{1} << 20;
+constexpr std::size_t slabBytes = std::size_t{4} << 20;
+// Slabs being read or drawn at once: one read while the others are drawn.
+constexpr std::size_t slabsInFlight = 3;
+// Fewer destination pixels than this are not worth a worker of their own.
+constexpr std::uint64_t leastPixelsABand = std::uint64_t{1} << 16;
 
 struct Placement {
     double left, top, width, height;   // in destination pixels, top row 0
@@ -32,7 +45,7 @@ struct Placement {
     double scaleX, scaleY;             // image pixels a destination pixel
 };
 
-bool place(const CGContext& context, CGRect rect, const CGImageLayout& image, Placement& at)
+bool place(const CGContext& context, CGRect rect, std::size_t imageWidth, std::size_t imageHeight, Placement& at)
 {
     double x = rect.origin.x, y = rect.origin.y, width = rect.size.width, height = rect.size.height;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
@@ -59,8 +72,8 @@ bool place(const CGContext& context, CGRect rect, const CGImageLayout& image, Pl
     at.x1 = clamp(at.left + width, context.width());
     at.y0 = clamp(at.top, context.height());
     at.y1 = clamp(at.top + height, context.height());
-    at.scaleX = static_cast<double>(image.width) / width;
-    at.scaleY = static_cast<double>(image.height) / height;
+    at.scaleX = static_cast<double>(imageWidth) / width;
+    at.scaleY = static_cast<double>(imageHeight) / height;
     return at.x0 < at.x1 && at.y0 < at.y1;
 }
 
@@ -70,6 +83,22 @@ double filterReach(double scale)
     return std::max(scale, 1.0) / 2.0 + 2.0;
 }
 
+// The image rows [from, to) that destination rows [y0, y1) sample.
+struct RowSpan {
+    std::size_t from, to;
+};
+
+RowSpan sampledRows(const Placement& at, std::size_t imageHeight, int y0, int y1)
+{
+    const double reach = filterReach(at.scaleY);
+    const auto imageRow = [&](double destinationRow) { return (destinationRow - at.top) * at.scaleY; };
+    const double lastRow = static_cast<double>(imageHeight);
+    const double from = std::clamp(std::floor(imageRow(y0 + 0.5) - reach), 0.0, lastRow - 1);
+    const double to = std::clamp(std::ceil(imageRow(y1 - 0.5) + reach) + 1, from + 1, lastRow);
+    return {static_cast<std::size_t>(from), static_cast<std::size_t>(to)};
+}
+
+// `firstRow`: the image row that row 0 of the source holds.
 bool prepare(pixman_image_t* source, const Placement& at, double firstRow)
 {
     pixman_f_transform inverse;
@@ -94,60 +123,191 @@ bool prepare(pixman_image_t* source, const Placement& at, double firstRow)
            pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters.get(), count);
 }
 
-void composite(pixman_op_t op, pixman_image_t* source, pixman_image_t* destination, const Placement& at, int y0, int y1)
+// Draws destination rows [y0, y1) from the source, whose row 0 is image row
+// `firstRow`, through a destination image over those rows alone.
+void composite(pixman_op_t op, pixman_image_t* source, const CGContext& context, const Placement& at, int y0, int y1)
 {
-    pixman_image_composite32(op, source, nullptr, destination, at.x0, y0, 0, 0, at.x0, y0, at.x1 - at.x0, y1 - y0);
+    auto* rows = static_cast<std::uint8_t*>(context.data()) + static_cast<std::size_t>(y0) * context.bytesPerRow();
+    const cg::PixmanImage band(pixman_image_create_bits(cg::formatOf32(context.bitmapInfo()),
+                                                        static_cast<int>(context.width()), y1 - y0,
+                                                        reinterpret_cast<std::uint32_t*>(rows),
+                                                        static_cast<int>(context.bytesPerRow())));
+    if (band)
+        pixman_image_composite32(op, source, nullptr, band.get(), at.x0, y0, 0, 0, at.x0, 0, at.x1 - at.x0, y1 - y0);
 }
 
-void drawInBands(pixman_op_t op, const CGImage& image, pixman_image_t* destination, const Placement& at)
-{
-    const CGImageLayout& layout = image.layout();
-    if (layout.width > INT_MAX / 4)
-        return;
-    const double reach = filterReach(at.scaleY);
-    const std::size_t rowBytes = layout.width * 4;
-    const double sourceRowsABand = std::max(1.0, static_cast<double>(bandBytes / rowBytes));
-    const int bandRows = static_cast<int>(std::clamp(sourceRowsABand / at.scaleY, 1.0, static_cast<double>(at.y1 - at.y0)));
-    const std::size_t largestBand =
-        std::min<std::size_t>(layout.height, static_cast<std::size_t>(bandRows * at.scaleY + 2 * reach) + 4);
-    CGPixelBuffer band = CGPixelBuffer::allocate(largestBand * rowBytes);
-    if (band.empty())
-        return;
+using DrawRows = std::function<void(int y0, int y1)>;
 
-    const auto sourceRow = [&](double destinationRow) { return (destinationRow - at.top) * at.scaleY; };
-    const double lastRow = static_cast<double>(layout.height);
-    for (int y0 = at.y0; y0 < at.y1; y0 += bandRows) {
-        const int y1 = std::min(at.y1, y0 + bandRows);
-        const double from = std::clamp(std::floor(sourceRow(y0 + 0.5) - reach), 0.0, lastRow - 1);
-        const double to = std::clamp(std::ceil(sourceRow(y1 - 0.5) + reach) + 1, from + 1, lastRow);
-        const auto first = static_cast<std::size_t>(from);
-        const std::size_t count = std::min(static_cast<std::size_t>(to) - first, largestBand);
-        auto* words = reinterpret_cast<std::uint32_t*>(band.data());
-        cg::convertRows(image, first, count, words);
-        cg::PixmanImage source(pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(layout.width),
-                                                        static_cast<int>(count), words, static_cast<int>(rowBytes)));
-        if (!source || !prepare(source.get(), at, from))
-            return;
-        composite(op, source.get(), destination, at, y0, y1);
+// Rows [y0, y1) split into at most `bands` bands, each run on the group's
+// workers; one band is drawn here and now.
+void inBands(int y0, int y1, unsigned bands, const Placement& at, WorkGroup& group, const DrawRows& draw)
+{
+    const auto rows = static_cast<std::uint64_t>(y1 - y0);
+    const std::uint64_t pixels = rows * static_cast<std::uint64_t>(at.x1 - at.x0);
+    const auto count = static_cast<int>(
+        std::clamp<std::uint64_t>(std::min<std::uint64_t>(pixels / leastPixelsABand, rows), 1, std::max(bands, 1u)));
+    if (count == 1) {
+        draw(y0, y1);
+        return;
+    }
+    for (int band = 0; band < count; ++band) {
+        const int from = y0 + static_cast<int>(rows * band / count);
+        const int to = y0 + static_cast<int>(rows * (band + 1) / count);
+        group.run([&draw, from, to] { draw(from, to); });
     }
 }
 
+void drawDirect(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, unsigned bands)
+{
+    const std::size_t height = image.layout().height;
+    const DrawRows draw = [&](int y0, int y1) {
+        cg::PixmanImage source = cg::directRows(image, 0, height);
+        if (source && prepare(source.get(), at, 0))
+            composite(op, source.get(), context, at, y0, y1);
+    };
+    WorkGroup group;
+    inBands(at.y0, at.y1, bands, at, group, draw);
+    group.wait();
 }
 
-void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
+// Rows [y0, y1) converted a band of rows at a time into a buffer of their own.
+void drawConvertedRows(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, int y0,
+                       int y1)
+{
+    const CGImageLayout& layout = image.layout();
+    const std::size_t rowBytes = layout.width * 4;
+    const double sourceRowsABand = std::max(1.0, static_cast<double>(bandBytes / rowBytes));
+    const int bandRows = static_cast<int>(std::clamp(sourceRowsABand / at.scaleY, 1.0, static_cast<double>(y1 - y0)));
+    const std::size_t largestBand = std::min<std::size_t>(
+        layout.height, static_cast<std::size_t>(bandRows * at.scaleY + 2 * filterReach(at.scaleY)) + 4);
+    CGPixelBuffer band = CGPixelBuffer::allocate(largestBand * rowBytes);
+    if (band.empty())
+        return;
+    for (int from = y0; from < y1; from += bandRows) {
+        const int to = std::min(y1, from + bandRows);
+        const RowSpan span = sampledRows(at, layout.height, from, to);
+        const std::size_t count = std::min(span.to - span.from, largestBand);
+        auto* words = reinterpret_cast<std::uint32_t*>(band.data());
+        cg::convertRows(image, span.from, count, words);
+        cg::PixmanImage source(pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(layout.width),
+                                                        static_cast<int>(count), words, static_cast<int>(rowBytes)));
+        if (!source || !prepare(source.get(), at, static_cast<double>(span.from)))
+            return;
+        composite(op, source.get(), context, at, from, to);
+    }
+}
+
+void drawConverted(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, unsigned bands)
+{
+    if (image.layout().width > INT_MAX / 4)
+        return;
+    const DrawRows draw = [&](int y0, int y1) { drawConvertedRows(op, image, context, at, y0, y1); };
+    WorkGroup group;
+    inBands(at.y0, at.y1, bands, at, group, draw);
+    group.wait();
+}
+
+// Rows of the stream held for the destination rows that sample them.
+struct Slab {
+    CGPixelBuffer rows;
+    std::size_t first = 0;   // the stream's row that row 0 holds
+    std::size_t count = 0;
+    DrawRows draw;
+    std::unique_ptr<WorkGroup> drawing;
+
+    void finish()
+    {
+        if (drawing)
+            drawing->wait();
+    }
+};
+
+void drawStreamed(pixman_op_t op, CGImageRowStream& stream, CGBitmapInfo info, const CGContext& context,
+                  const Placement& at, unsigned bands)
+{
+    const std::size_t width = stream.width(), height = stream.height();
+    const pixman_format_code_t format = cg::formatOf32(info);
+    if (!format || width > INT_MAX / 4)
+        return;
+    const std::size_t rowBytes = width * 4;
+    const double margin = 2 * filterReach(at.scaleY) + 4;
+    const double slabRows = std::max(static_cast<double>(slabBytes / rowBytes), 16 * at.scaleY + margin);
+    const int destinationRows =
+        static_cast<int>(std::clamp(std::floor((slabRows - margin) / at.scaleY), 1.0, static_cast<double>(at.y1 - at.y0)));
+
+    std::array<Slab, slabsInFlight> slabs;
+    CGPixelBuffer unsampled;   // a row that no destination row samples, read and dropped
+    std::size_t streamed = 0;   // rows read from the stream so far
+    std::size_t index = 0;
+    for (int y0 = at.y0; y0 < at.y1; y0 += destinationRows, ++index) {
+        const int y1 = std::min(at.y1, y0 + destinationRows);
+        const RowSpan span = sampledRows(at, height, y0, y1);
+        Slab& slab = slabs[index % slabsInFlight];
+        const Slab& previous = slabs[(index + slabsInFlight - 1) % slabsInFlight];
+        slab.finish();
+        const std::size_t count = span.to - span.from;
+        if (slab.rows.size() < count * rowBytes) {
+            slab.rows = CGPixelBuffer();
+            slab.rows = CGPixelBuffer::allocate(count * rowBytes);
+            if (slab.rows.empty())
+                break;
+        }
+        // The rows the last slab read as well are copied from it; the rest come from the stream.
+        if (span.from < streamed)
+            std::memcpy(slab.rows.data(), previous.rows.data() + (span.from - previous.first) * rowBytes,
+                        (streamed - span.from) * rowBytes);
+        for (; streamed < span.from; ++streamed) {
+            if (unsampled.empty() && (unsampled = CGPixelBuffer::allocate(rowBytes)).empty())
+                return;
+            stream.read(unsampled.data(), rowBytes, 1);
+        }
+        if (span.to > streamed) {
+            stream.read(slab.rows.data() + (streamed - span.from) * rowBytes, rowBytes, span.to - streamed);
+            streamed = span.to;
+        }
+        slab.first = span.from;
+        slab.count = count;
+        slab.draw = [&, rows = slab.rows.data(), first = span.from, count](int from, int to) {
+            cg::PixmanImage source(pixman_image_create_bits(format, static_cast<int>(width), static_cast<int>(count),
+                                                            reinterpret_cast<std::uint32_t*>(rows),
+                                                            static_cast<int>(rowBytes)));
+            if (source && prepare(source.get(), at, static_cast<double>(first)))
+                composite(op, source.get(), context, at, from, to);
+        };
+        slab.drawing = std::make_unique<WorkGroup>();
+        inBands(y0, y1, bands, at, *slab.drawing, slab.draw);
+    }
+    for (Slab& slab : slabs)
+        slab.finish();
+}
+
+}
+
+void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned bands)
 {
     if (!context || !image)
         return;
     const CGImageLayout& layout = image->layout();
-    Placement at{};
-    if (!place(*context, rect, layout, at))
-        return;
-    pixman_image_t* destination = cg::destinationOf(*context);
     const pixman_op_t op = cg::isOpaque(layout) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
-    if (cg::PixmanImage source = cg::directRows(*image, 0, layout.height)) {
-        if (prepare(source.get(), at, 0))
-            composite(op, source.get(), destination, at, at.y0, at.y1);
+    Placement at{};
+    if (!place(*context, rect, layout.width, layout.height, at))
+        return;
+    const auto side = [](double length) { return static_cast<std::size_t>(std::min(std::ceil(length), 1e15)); };
+    if (std::unique_ptr<CGImageRowStream> stream = image->streamRows(side(at.width), side(at.height))) {
+        // A reduced stream is drawn as an image of its own sides.
+        if (place(*context, rect, stream->width(), stream->height(), at))
+            drawStreamed(op, *stream, layout.bitmapInfo, *context, at, bands);
         return;
     }
-    drawInBands(op, *image, destination, at);
+    if (!image->pixels())
+        return;
+    if (cg::directRows(*image, 0, 1))
+        drawDirect(op, *image, *context, at, bands);
+    else
+        drawConverted(op, *image, *context, at, bands);
+}
+
+void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
+{
+    cg::drawImage(context, rect, image, WorkQueue::defaultThreadCount());
 }

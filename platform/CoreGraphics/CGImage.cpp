@@ -1,5 +1,6 @@
 #include "CoreGraphics/CGImage.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -46,6 +47,56 @@ bool isKnownLayout(const CGImageLayout& layout)
     }
 }
 
+}
+
+// The decoder of an image backed by one, until its pixels are decoded.
+struct CGImage::Decoding {
+    std::mutex mutex;
+    std::unique_ptr<CGImageDecoder> decoder;
+    std::atomic<bool> decoded = false;
+};
+
+CGImage::CGImage() = default;
+CGImage::~CGImage() = default;
+
+bool CGImage::initWithDecoder(CGImageLayout layout, std::unique_ptr<CGImageDecoder> decoder)
+{
+    if (!NSObject::init() || !decoder || layout.width == 0 || layout.height == 0 || !isKnownLayout(layout) ||
+        layout.bitsPerPixel != 32 || layout.colorSpace->model() != kCGColorSpaceModelRGB)
+        return false;
+    if (layout.width > std::numeric_limits<std::size_t>::max() / 4 / layout.height)
+        return false;
+    layout.bytesPerRow = layout.width * 4;
+    layout_ = std::move(layout);
+    decoding_ = std::make_unique<Decoding>();
+    decoding_->decoder = std::move(decoder);
+    return true;
+}
+
+const CGPixelBuffer& CGImage::held() const
+{
+    if (!decoding_ || decoding_->decoded)
+        return pixels_;
+    std::lock_guard lock(decoding_->mutex);
+    if (!decoding_->decoded) {
+        CGPixelBuffer pixels = decoding_->decoder->decodeWhole();
+        if (pixels.size() >= layout_.height * layout_.bytesPerRow)
+            pixels_ = std::move(pixels);
+        decoding_->decoded = true;
+        decoding_->decoder.reset();
+    }
+    return pixels_;
+}
+
+std::unique_ptr<CGImageRowStream> CGImage::streamRows(std::size_t destinationWidth,
+                                                      std::size_t destinationHeight) const
+{
+    if (!decoding_)
+        return nullptr;
+    std::lock_guard lock(decoding_->mutex);
+    if (decoding_->decoded)
+        return nullptr;
+    return decoding_->decoder->streamRows(destinationWidth, destinationHeight);
 }
 
 bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)

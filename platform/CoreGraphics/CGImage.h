@@ -5,7 +5,9 @@
 //
 // An image never changes once made. Making one takes over a pixel buffer;
 // the image checks that the layout is one it knows and that the buffer holds
-// every row before it accepts it.
+// every row before it accepts it. An image may instead be backed by a
+// decoder (a photo's file): it then holds no pixels until they are asked
+// for, and drawing it streams its rows from the decoder (CGContextDrawImage).
 
 #include "CoreGraphics/CGColorSpace.h"
 #include "Foundation/NSObject.h"
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 enum CGImageAlphaInfo : std::uint32_t {
     kCGImageAlphaNone = 0,                 // no alpha
@@ -54,6 +57,33 @@ private:
     std::size_t size_ = 0;
 };
 
+// Platform-only: rows of an image read from its decoder, top to bottom,
+// once. Each read writes the next rows in the image's layout at the
+// stream's own width (a stream may be a reduced copy of the image).
+class CGImageRowStream {
+public:
+    virtual ~CGImageRowStream() = default;
+    virtual std::size_t width() const = 0;
+    virtual std::size_t height() const = 0;
+    // Rows past those the decoder can give (a file that broke off) are
+    // filled as the decoder fills missing rows.
+    virtual void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) = 0;
+};
+
+// Platform-only: where the pixels of an image backed by a decoder come from.
+// Used by one thread at a time.
+class CGImageDecoder {
+public:
+    virtual ~CGImageDecoder() = default;
+    // Every row, in the image's layout; empty when they cannot be had.
+    virtual CGPixelBuffer decodeWhole() = 0;
+    // The rows, for drawing over a destination of the sides given (the
+    // decoder may reduce them where the destination is much smaller);
+    // none where they cannot be streamed, and the whole image is decoded.
+    virtual std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth,
+                                                         std::size_t destinationHeight) = 0;
+};
+
 struct CGImageLayout {
     std::size_t width = 0;
     std::size_t height = 0;
@@ -66,28 +96,43 @@ struct CGImageLayout {
 
 class CGImage : public NSObject {
 public:
+    CGImage();   // with its decoding out of line
     // Takes over the pixels when the layout is one of these, 8 bits a
     // component, and the buffer holds height x bytesPerRow bytes:
     //  - RGB, 32 bits a pixel, any alpha info but None and Only, either byte order;
     //  - grey, 8 bits a pixel (alpha None) or 16 (grey then alpha: Last or PremultipliedLast);
     //  - indexed over RGB, 8 bits a pixel, alpha None.
     bool initWithPixels(CGImageLayout layout, CGPixelBuffer pixels);
+    // Platform-only: pixels the decoder gives when asked, in a layout of RGB
+    // in 32 bits, rows width x 4 bytes apart.
+    bool initWithDecoder(CGImageLayout layout, std::unique_ptr<CGImageDecoder> decoder);
 
     const CGImageLayout& layout() const { return layout_; }
-    const std::uint8_t* pixels() const { return pixels_.data(); }
-    const std::uint8_t* row(std::size_t y) const { return pixels_.data() + y * layout_.bytesPerRow; }
+    // An image backed by a decoder decodes at the first call and keeps the
+    // pixels; none when its decoder could not give them.
+    const std::uint8_t* pixels() const { return held().data(); }
+    const std::uint8_t* row(std::size_t y) const { return pixels() + y * layout_.bytesPerRow; }
+
+    // Platform-only: the rows streamed for a drawing over a destination of
+    // these sides, or none when the image holds its pixels (or its decoder
+    // cannot stream). Each call starts a new stream.
+    std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place
     // (a layer's contents, drawn or presented again and again into one
     // buffer). Whoever holds such an image sees each new frame.
-    std::uint8_t* mutablePixels() { return pixels_.data(); }
+    std::uint8_t* mutablePixels() { return const_cast<std::uint8_t*>(pixels()); }
 
 protected:
-    ~CGImage() override = default;
+    ~CGImage() override;
 
 private:
+    const CGPixelBuffer& held() const;
+
     CGImageLayout layout_;
-    CGPixelBuffer pixels_;
+    mutable CGPixelBuffer pixels_;
+    struct Decoding;
+    std::unique_ptr<Decoding> decoding_;
 };
 
 using CGImageRef = CGImage*;

@@ -7,6 +7,13 @@ unsigned WorkQueue::defaultThreadCount()
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+WorkQueue& WorkQueue::shared()
+{
+    // Never destroyed: its workers may still run jobs while the process ends.
+    static WorkQueue* pool = new WorkQueue();
+    return *pool;
+}
+
 WorkQueue::WorkQueue(unsigned threads)
 {
     threads = std::max(threads, 1u);

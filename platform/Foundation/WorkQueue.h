@@ -1,7 +1,9 @@
 #pragma once
 // Worker threads of the platform's own: a small pool, one thread a core (at
 // most eight), that runs jobs off the main thread. Results go back to the main
-// thread through NSRunLoop::performBlock.
+// thread through NSRunLoop::performBlock. One pool is shared by the whole
+// platform (drawing splits its work over it); parts that need workers of
+// their own, to be dropped with them, make their own queue.
 //
 // Jobs of a higher priority start first; among equal priorities the one
 // submitted first. Going, the queue drops the jobs that have not started and
@@ -26,6 +28,11 @@ public:
     void submit(std::function<void()> job, std::int64_t priority = 0);
 
     static unsigned defaultThreadCount();
+    // The platform's pool, made at its first use.
+    static WorkQueue& shared();
+
+    // Work someone is waiting for as it runs (the bands of a drawing).
+    static constexpr std::int64_t urgent = INT64_MAX;
 
 private:
     struct Entry {

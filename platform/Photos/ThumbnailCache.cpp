@@ -2,6 +2,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/StagedFile.h"
 #include "ImageIO/CGImageSource.h"
 
 #include <md5.h>
@@ -79,7 +80,7 @@ struct PNGWriter {
     ~PNGWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-bool writePNG(std::FILE* file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified)
+bool writePNG(StagedFile& file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified)
 {
     std::vector<std::uint8_t> rgba = straightRGBA(thumbnail);
     std::vector<png_bytep> rows(static_cast<std::size_t>(thumbnail.height));
@@ -103,7 +104,13 @@ bool writePNG(std::FILE* file, const Thumbnail& thumbnail, const std::string& ur
         return false;
     if (setjmp(png_jmpbuf(writer.png)))
         return false;
-    png_init_io(writer.png, file);
+    png_set_write_fn(
+        writer.png, &file,
+        [](png_structp png, png_bytep data, png_size_t length) {
+            if (!static_cast<StagedFile*>(png_get_io_ptr(png))->write(data, length))
+                png_error(png, "write failed");
+        },
+        nullptr);
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(thumbnail.width),
                  static_cast<png_uint_32>(thumbnail.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -235,30 +242,15 @@ bool ThumbnailCache::write(const Photo& photo, const Thumbnail& thumbnail, std::
     if (!makeFolders(folder_, failure))
         return false;
     const std::string path = pathFor(photo);
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        failure = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    fchmod(descriptor, 0600);
-    std::FILE* file = fdopen(descriptor, "wb");
+    // Files only the user may read; a thumbnail is remade from its photo, so
+    // it is not flushed to the disk.
+    std::unique_ptr<StagedFile> file = StagedFile::create(path, failure, {.durable = false, .permissions = 0600});
     if (!file) {
-        failure = temporary + ": " + std::strerror(errno);
-        close(descriptor);
-        std::remove(temporary.c_str());
+        failure = path + ": " + failure;
         return false;
     }
-    const bool written = writePNG(file, thumbnail, fileURI(photo.path), std::to_string(photo.modified));
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        failure = temporary + ": cannot be written";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    if (!writePNG(*file, thumbnail, fileURI(photo.path), std::to_string(photo.modified)) || !file->commit()) {
+        failure = path + ": " + (file->failure().empty() ? "cannot be written" : file->failure());
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContextDrawing.h"
 
 #include "TestImage.h"
 
@@ -313,6 +314,32 @@ TEST(DrawImage, BandsJoinWithoutSeams)
             differing += std::abs(fromBands.bytes[i] - fromPlace.bytes[i]) > 1;
         EXPECT_EQ(differing, 0u) << size.width << " x " << size.height;
     }
+}
+
+// Drawn in many bands at once, an image gives the bytes one band gives: read
+// in place and converted, with alpha (blended over what is there) and
+// without, enlarged, shrunk a little and shrunk a lot, over part of the
+// destination.
+TEST(DrawImage, ParallelBandsGiveTheBytesOfOneBand)
+{
+    const auto pattern = [](std::uint8_t* p, std::size_t x, std::size_t y) {
+        put(p, "RGBA", {static_cast<int>((x * 7 + y * 3) % 256), static_cast<int>((y * 5) % 256),
+                        static_cast<int>((x * y) % 256), static_cast<int>((x + y) % 256)});
+    };
+    const std::vector<std::pair<const char*, Ref<CGImage>>> images{
+        {"in place", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast, pattern)},
+        {"opaque", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast, pattern)},
+        {"converted", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast, pattern)}};
+    for (const auto& [name, image] : images)
+        for (const CGRect rect : {CGRectMake(0, 0, 1024, 1024), CGRectMake(0, 0, 600, 800), CGRectMake(0, 0, 200, 130),
+                                  CGRectMake(-30, 17, 900, 700)}) {
+            Bitmap one(800, 1024), many(800, 1024);
+            for (std::size_t i = 0; i < one.bytes.size(); ++i)
+                one.bytes[i] = many.bytes[i] = static_cast<std::uint8_t>(i * 31 / 7);
+            cg::drawImage(one.context, rect, image, 1);
+            cg::drawImage(many.context, rect, image, 7);
+            EXPECT_TRUE(one.bytes == many.bytes) << name << " over " << rect.size.width << " x " << rect.size.height;
+        }
 }
 
 struct Refusal {
