@@ -225,7 +225,7 @@ void UIImagePickerController::readLibrary()
                     picker->readLibrary();
             });
         });
-    // Off the main thread, awaited.
+    // Read off the main thread, as awaited work.
     submitAwaited([folder = libraryFolder(), dropped = droppedPhotos(), leftOut = screen.leftOut,
                    watcher = screen.watcher] {
         std::function<void(const std::string&)> watch;
