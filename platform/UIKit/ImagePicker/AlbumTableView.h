@@ -17,8 +17,6 @@ public:
     static constexpr CGFloat rowHeight = 57;
 
     void show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader);
-    // The middle of the album's row in this view's coordinates, scrolled into view first.
-    CGPoint revealAlbum(std::size_t index);
 
 protected:
     ~AlbumTableView() override = default;
