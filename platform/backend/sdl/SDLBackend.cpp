@@ -1,10 +1,14 @@
 #include "backend/sdl/SDLBackend.h"
 
+#include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
 #include "backend/sdl/X11Failures.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +43,13 @@ class SDLBackend final : public Backend {
 public:
     ~SDLBackend() override
     {
+        // Over a lost connection nothing of the window can be taken down:
+        // the process is ending.
+        if (watch_ && watch_->lost()) {
+            (void)presenter_.release();
+            return;
+        }
+        watch_.reset();
         presenter_.reset();
         if (window_)
             SDL_DestroyWindow(window_);
@@ -83,7 +94,8 @@ public:
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        presenter_.emplace();
+        watchConnection();
+        presenter_ = std::make_unique<ScreenPresenter>();
         return presenter_->open(window_, width_, height_, failure);
     }
 
@@ -135,7 +147,7 @@ public:
 
     void present(const ScreenImage& screen) override
     {
-        if (lost_ || screen.width != width_ || screen.height != height_)
+        if (lost_ || (watch_ && watch_->lost()) || screen.width != width_ || screen.height != height_)
             return;
         presenter_->show(&screen);
         // The window appears with the first screen the application composed,
@@ -147,6 +159,21 @@ public:
     }
 
 private:
+    void watchConnection()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info))
+            return;
+        if (info.subsystem == SDL_SYSWM_X11)
+            watch_ = std::make_unique<ConnectionWatch>(ConnectionNumber(info.info.x11.display),
+                                                       "lost the connection to the X server", [this] { wake(); });
+        else if (info.subsystem == SDL_SYSWM_WAYLAND)
+            watch_ = std::make_unique<ConnectionWatch>(wl_display_get_fd(info.info.wl.display),
+                                                       "lost the connection to the Wayland compositor",
+                                                       [this] { wake(); });
+    }
+
     // A request of the window that failed ends the run, once; the window
     // shows nothing more.
     bool noticeFailure()
@@ -154,6 +181,8 @@ private:
         if (lost_)
             return false;
         std::optional<std::string> failure = takeX11Failure();
+        if (!failure && watch_ && watch_->lost())
+            failure = watch_->reason();
         if (!failure)
             return false;
         lost_ = true;
@@ -167,6 +196,9 @@ private:
     {
         switch (event.type) {
         case SDL_QUIT:
+            // SDL says quit when it finds the compositor gone, too.
+            if (watch_ && watch_->lost())
+                return noticeFailure();
             if (handler_)
                 handler_->quitRequested();
             return true;
@@ -312,7 +344,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
-    std::optional<ScreenPresenter> presenter_;
+    std::unique_ptr<ScreenPresenter> presenter_;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::optional<MouseFingers> mouse_;
     // Touchscreen fingers by device and finger, and the ids they go by.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;
