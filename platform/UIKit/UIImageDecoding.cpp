@@ -1,7 +1,8 @@
-// UIImage from a file or from bytes, through an image source: the whole
-// image, upright. A file that cannot be shown, or is shown only in part,
+// UIImage from a file or from bytes, through an image source: the image
+// upright, decoded when it is drawn (or decoded whole now where its rows
+// cannot be streamed). A file that cannot be shown, or is shown only in part,
 // gives one log line that names it (its control characters escaped) and says
-// why.
+// why: when it is opened, or when it is drawn for what only decoding finds.
 
 #include "Foundation/NSLog.h"
 #include "ImageIO/CGImageSource.h"
@@ -15,11 +16,11 @@ void logAbout(const std::string& name, const std::string& what)
     NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
 }
 
-Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name)
+Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name)
 {
     std::string failure;
     std::string warning;
-    Ref<CGImage> image = source->createImage(failure, &warning);
+    Ref<CGImage> image = source->createImageDecodedWhenDrawn(failure, &warning);
     if (!image) {
         logAbout(name, failure);
         return nullptr;
@@ -39,7 +40,7 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
         logAbout(path, failure);
         return nullptr;
     }
-    return decodeWhole(source, path);
+    return imageFrom(source, path);
 }
 
 Ref<UIImage> UIImage::imageWithData(NSData* data)
@@ -49,5 +50,5 @@ Ref<UIImage> UIImage::imageWithData(NSData* data)
         NSLog("image data: none given");
         return nullptr;
     }
-    return decodeWhole(source, "image data");
+    return imageFrom(source, "image data");
 }
