@@ -21,9 +21,8 @@ public:
     std::size_t length() const { return bytes_.size(); }
 
     // Writes the bytes to the path, replacing any file there. Atomically:
-    // through a temporary file in the same folder, renamed into place, so
-    // that the path holds the old bytes or the new, never a part. Otherwise
-    // straight to the path. False (with the reason, when asked) on failure.
+    // through a StagedFile, so that the path holds the old bytes or the new,
+    // never a part. Otherwise straight to the path. False (with the reason, when asked) on failure.
     bool writeToFile(NSString* path, bool atomically, std::string* failure = nullptr) const;
 
 protected:

@@ -52,9 +52,10 @@ void fillMissingRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t wi
             std::memset(pixel, 0, width * 4);
             continue;
         }
-        std::memset(pixel, missingGrey, width * 4);
-        for (std::size_t x = 0; x < width; ++x, pixel += 4)
+        for (std::size_t x = 0; x < width; ++x, pixel += 4) {
+            pixel[0] = pixel[1] = pixel[2] = missingGrey;
             pixel[3] = 255;
+        }
     }
 }
 
@@ -75,11 +76,12 @@ void premultiplyRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t wi
     }
 }
 
-void Canvas::fillMissing(std::size_t first, std::size_t last)
+void Canvas::fillMissing(std::size_t first, std::size_t last, std::size_t left, std::size_t right)
 {
     last = std::min(last, height_);
-    if (first < last)
-        fillMissingRows(row(first), bytesPerRow(), width_, last - first, opaque);
+    right = std::min(right, width_);
+    if (first < last && left < right)
+        fillMissingRows(row(first) + left * 4, bytesPerRow(), right - left, last - first, opaque);
 }
 
 const char* missingPartNote(bool opaque)

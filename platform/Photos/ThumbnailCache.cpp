@@ -2,6 +2,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/StagedFile.h"
 #include "ImageIO/CGImageSource.h"
 
 #include <md5.h>
@@ -26,6 +27,7 @@ constexpr std::size_t largestCachedSide = 256;
 constexpr std::string_view pngSignature = "\x89PNG\r\n\x1a\n";
 constexpr const char* uriKey = "Thumb::URI";
 constexpr const char* modifiedKey = "Thumb::MTime";
+constexpr const char* sizeKey = "Thumb::Size";
 
 bool allowedInPath(unsigned char c)
 {
@@ -79,16 +81,17 @@ struct PNGWriter {
     ~PNGWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-bool writePNG(std::FILE* file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified)
+bool writePNG(StagedFile& file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified,
+              const std::string& size)
 {
     std::vector<std::uint8_t> rgba = straightRGBA(thumbnail);
     std::vector<png_bytep> rows(static_cast<std::size_t>(thumbnail.height));
     for (int y = 0; y < thumbnail.height; ++y)
         rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * thumbnail.width * 4;
-    std::string keys[] = {uriKey, modifiedKey, "Software"};
-    std::string values[] = {uri, modified, "Pelorin"};
-    png_text text[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    std::string keys[] = {uriKey, modifiedKey, sizeKey, "Software"};
+    std::string values[] = {uri, modified, size, "Pelorin"};
+    png_text text[4] = {};
+    for (int i = 0; i < 4; ++i) {
         text[i].compression = PNG_TEXT_COMPRESSION_NONE;
         text[i].key = keys[i].data();
         text[i].text = values[i].data();
@@ -103,11 +106,17 @@ bool writePNG(std::FILE* file, const Thumbnail& thumbnail, const std::string& ur
         return false;
     if (setjmp(png_jmpbuf(writer.png)))
         return false;
-    png_init_io(writer.png, file);
+    png_set_write_fn(
+        writer.png, &file,
+        [](png_structp png, png_bytep data, png_size_t length) {
+            if (!static_cast<StagedFile*>(png_get_io_ptr(png))->write(data, length))
+                png_error(png, "write failed");
+        },
+        nullptr);
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(thumbnail.width),
                  static_cast<png_uint_32>(thumbnail.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_text(writer.png, writer.info, text, 3);
+    png_set_text(writer.png, writer.info, text, 4);
     png_write_info(writer.png, writer.info);
     png_write_image(writer.png, rows.data());
     png_write_end(writer.png, nullptr);
@@ -207,13 +216,16 @@ Thumbnail ThumbnailCache::read(const Photo& photo) const
         return {};
     bool uriMatches = false;
     bool modifiedMatches = false;
+    bool sizeMatches = true;   // a thumbnail without a size is checked by its time alone
     for (const PNGText& text : *texts) {
         if (text.key == uriKey)
             uriMatches = text.value == fileURI(photo.path);
         else if (text.key == modifiedKey)
             modifiedMatches = text.value == std::to_string(photo.modified);
+        else if (text.key == sizeKey)
+            sizeMatches = text.value == std::to_string(photo.size);
     }
-    if (!uriMatches || !modifiedMatches)
+    if (!uriMatches || !modifiedMatches || !sizeMatches)
         return {};
     // Its size is checked before any pixel is decoded.
     Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
@@ -235,30 +247,16 @@ bool ThumbnailCache::write(const Photo& photo, const Thumbnail& thumbnail, std::
     if (!makeFolders(folder_, failure))
         return false;
     const std::string path = pathFor(photo);
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        failure = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    fchmod(descriptor, 0600);
-    std::FILE* file = fdopen(descriptor, "wb");
+    // Files only the user may read; a thumbnail is remade from its photo, so
+    // it is not flushed to the disk.
+    std::unique_ptr<StagedFile> file = StagedFile::create(path, failure, {.durable = false, .permissions = 0600});
     if (!file) {
-        failure = temporary + ": " + std::strerror(errno);
-        close(descriptor);
-        std::remove(temporary.c_str());
+        failure = path + ": " + failure;
         return false;
     }
-    const bool written = writePNG(file, thumbnail, fileURI(photo.path), std::to_string(photo.modified));
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        failure = temporary + ": cannot be written";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    if (!writePNG(*file, thumbnail, fileURI(photo.path), std::to_string(photo.modified), std::to_string(photo.size)) ||
+        !file->commit()) {
+        failure = path + ": " + (file->failure().empty() ? "cannot be written" : file->failure());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGImagePixman.h"
+#include "Foundation/StagedFile.h"
 
 #include <cairo.h>
 
@@ -181,43 +182,23 @@ bool CARenderer::writePNG(const std::string& path, std::string& failure) const
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data())), CAIRO_FORMAT_ARGB32, width_,
         height_, width_ * 4);
-    // Written beside the target and renamed over it, so that a failure never
-    // leaves half a file under the name asked for.
-    // The file is ours to open and write, so that a failure says the
-    // system's reason (cairo's own writer keeps only that it failed).
-    const std::string partial = path + ".partial";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(partial.c_str(), "wb"), &std::fclose);
+    // Ours to write, not cairo's, so that a failure says the system's reason
+    // (cairo's own writer keeps only that it failed).
+    std::unique_ptr<StagedFile> file = StagedFile::create(path, failure);
     if (!file) {
-        failure = std::strerror(errno);
         cairo_surface_destroy(surface);
         return false;
     }
-    struct Sink {
-        std::FILE* file;
-        int error;
-    } sink{file.get(), 0};
     const cairo_status_t status = cairo_surface_write_to_png_stream(
         surface,
         [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* sink = static_cast<Sink*>(closure);
-            if (std::fwrite(data, 1, length, sink->file) == length)
-                return CAIRO_STATUS_SUCCESS;
-            sink->error = errno;
-            return CAIRO_STATUS_WRITE_ERROR;
+            return static_cast<StagedFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                          : CAIRO_STATUS_WRITE_ERROR;
         },
-        &sink);
+        file.get());
     cairo_surface_destroy(surface);
-    if (std::fclose(file.release()) != 0 && sink.error == 0)
-        sink.error = errno;
-    if (status != CAIRO_STATUS_SUCCESS || sink.error != 0) {
-        std::remove(partial.c_str());
-        failure = sink.error != 0 ? std::strerror(sink.error) : cairo_status_to_string(status);
-        return false;
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        failure = std::strerror(errno);
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    if (status == CAIRO_STATUS_SUCCESS && file->commit())
+        return true;
+    failure = !file->failure().empty() ? file->failure() : cairo_status_to_string(status);
+    return false;
 }

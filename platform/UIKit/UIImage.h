@@ -15,6 +15,8 @@ public:
     // CGImageSource::createImageDecodedWhenDrawn); none when its header
     // cannot be read, with one log line naming the file and why.
     static Ref<UIImage> imageWithContentsOfFile(const std::string& path);
+    // Platform: the same, handing back why too.
+    static Ref<UIImage> imageWithContentsOfFile(const std::string& path, std::string& failure);
     static Ref<UIImage> imageWithData(NSData* data);
     static Ref<UIImage> imageWithCGImage(CGImageRef image);
 

@@ -16,9 +16,8 @@ void logAbout(const std::string& name, const std::string& what)
     NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
 }
 
-Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name)
+Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name, std::string& failure)
 {
-    std::string failure;
     std::string warning;
     Ref<CGImage> image = source->createImageDecodedWhenDrawn(failure, &warning);
     if (!image) {
@@ -35,12 +34,19 @@ Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name)
 Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
 {
     std::string failure;
+    return imageWithContentsOfFile(path, failure);
+}
+
+Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, std::string& failure)
+{
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
     if (!source) {
+        if (failure.empty())
+            failure = "cannot be read";
         logAbout(path, failure);
         return nullptr;
     }
-    return imageFrom(source, path);
+    return imageFrom(source, path, failure);
 }
 
 Ref<UIImage> UIImage::imageWithData(NSData* data)
@@ -50,5 +56,6 @@ Ref<UIImage> UIImage::imageWithData(NSData* data)
         NSLog("image data: none given");
         return nullptr;
     }
-    return imageFrom(source, "image data");
+    std::string failure;
+    return imageFrom(source, "image data", failure);
 }

@@ -328,7 +328,6 @@ TEST(CARenderer, WritesThePNGWholeOrNotAtAll)
     const std::string unwritable = "/nonexistent-folder/screen.png";
     EXPECT_FALSE(renderer.writePNG(unwritable, failure));
     EXPECT_FALSE(failure.empty());
-    EXPECT_FALSE(std::filesystem::exists(unwritable + ".partial"));
 }
 
 }

@@ -6,7 +6,7 @@
 
 #include "backend/Backend.h"
 #include "backend/recording/FrameCopy.h"
-#include "backend/recording/StagedFile.h"
+#include "Foundation/StagedFile.h"
 
 #include <cstdint>
 #include <memory>
