@@ -81,6 +81,24 @@ TEST(NSAutoreleasePool, KeepsAutoreleasedObjectsUntilItGoes)
     EXPECT_EQ(gone, (std::vector<std::string>{"inner", "outer"}));
 }
 
+TEST(NSAutoreleasePool, EachThreadAutoreleasesIntoItsOwnPools)
+{
+    std::vector<std::string> gone;
+    Ref<NSAutoreleasePool> mainPool = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+    std::size_t inWorkerPool = 0;
+    std::thread worker([&] {
+        Ref<NSAutoreleasePool> pool = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+        witness(gone, "worker's").leak()->autorelease();
+        inWorkerPool = pool->count();
+    });
+    worker.join();
+    EXPECT_EQ(inWorkerPool, 1u);
+    EXPECT_EQ(mainPool->count(), 0u);
+    EXPECT_EQ(gone, std::vector<std::string>{"worker's"});
+    witness(gone, "main's").leak()->autorelease();
+    EXPECT_EQ(mainPool->count(), 1u);
+}
+
 TEST(NSDictionary, PairsValuesWithKeysUpToTheEndMark)
 {
     NSString* retained = NSString::literal("retained");
