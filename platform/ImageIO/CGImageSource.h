@@ -43,12 +43,19 @@ const char* nameOf(Format format);
 // EXIF orientation, 1 to 8: 1 is upright; 6 needs a quarter turn clockwise.
 using Orientation = int;
 
+// A keyword and its text, from a PNG file's text chunks (tEXt, zTXt, iTXt).
+struct TextEntry {
+    std::string key;
+    std::string value;
+};
+
 struct Properties {
     Format format = Format::unknown;
     std::size_t width = 0;    // upright
     std::size_t height = 0;   // upright
     Orientation orientation = 1;
     bool hasAlpha = false;
+    std::vector<TextEntry> text;   // PNG: the text chunks before the image data
 };
 
 }
