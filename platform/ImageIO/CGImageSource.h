@@ -19,7 +19,8 @@
 // Thread safety: sources share nothing. One source is used by one thread at
 // a time; different sources may be used on different threads at once. An
 // image made on one thread may be handed to another (through a queue that
-// synchronises), as long as only one thread holds references at a time.
+// synchronises); references to it may be taken and given up on both at
+// once (see NSObject).
 
 #include "CoreGraphics/CGImage.h"
 #include "Foundation/NSObject.h"

@@ -64,6 +64,23 @@ TEST(Ref, MakeYieldsNoObjectWhenTheInitialiserGivesUp)
     EXPECT_EQ(make<Refusing>(&Refusing::initRefusing), nullptr);
 }
 
+TEST(Ref, ReferencesTakenAndGivenUpOnManyThreadsAtOnceKeepTheCountRight)
+{
+    std::vector<std::string> gone;
+    Ref<NSObject> shared = witness(gone, "shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 100'000; ++i)
+                Ref<NSObject> copy = shared;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->retainCount(), 1u);
+    shared = nullptr;
+    EXPECT_EQ(gone, std::vector<std::string>{"shared"});
+}
+
 TEST(NSAutoreleasePool, KeepsAutoreleasedObjectsUntilItGoes)
 {
     std::vector<std::string> gone;
