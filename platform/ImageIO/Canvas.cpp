@@ -44,20 +44,22 @@ constexpr std::uint8_t missingGrey = 128;
 
 }
 
-void Canvas::fillMissing(std::size_t first, std::size_t last)
+void Canvas::fillMissing(std::size_t first, std::size_t last, std::size_t left, std::size_t right)
 {
     last = std::min(last, height_);
-    if (first >= last)
+    right = std::min(right, width_);
+    if (first >= last || left >= right)
         return;
-    if (!opaque) {
-        std::memset(row(first), 0, (last - first) * bytesPerRow());
-        return;
-    }
-    std::memset(row(first), missingGrey, (last - first) * bytesPerRow());
     for (std::size_t y = first; y < last; ++y) {
-        std::uint8_t* pixel = row(y);
-        for (std::size_t x = 0; x < width_; ++x, pixel += 4)
+        std::uint8_t* pixel = row(y) + left * 4;
+        if (!opaque) {
+            std::memset(pixel, 0, (right - left) * 4);
+            continue;
+        }
+        for (std::size_t x = left; x < right; ++x, pixel += 4) {
+            pixel[0] = pixel[1] = pixel[2] = missingGrey;
             pixel[3] = 255;
+        }
     }
 }
 

@@ -33,10 +33,11 @@ public:
 
     bool opaque = true;
 
-    // Rows [first, last) stand for pixels the file does not hold (it broke
-    // off): mid grey while the canvas is opaque, as no image without alpha
-    // may be seen through, and transparent black where the image has alpha.
-    void fillMissing(std::size_t first, std::size_t last);
+    // Rows [first, last), columns [left, right) of them, stand for pixels
+    // the file does not hold (it broke off): mid grey while the canvas is
+    // opaque, as no image without alpha may be seen through, and
+    // transparent black where the image has alpha.
+    void fillMissing(std::size_t first, std::size_t last, std::size_t left = 0, std::size_t right = SIZE_MAX);
     void fillMissingFrom(std::size_t y) { fillMissing(y, height_); }
     // How the part that fillMissing filled looks, for a warning.
     const char* missingPartNote() const;

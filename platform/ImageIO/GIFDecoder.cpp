@@ -1,5 +1,10 @@
-// GIF through giflib: the first frame, placed where it sits on the logical
-// screen, with the rest of the screen transparent.
+// GIF through giflib: the first frame as viewers compose it. The logical
+// screen starts transparent; its images are drawn on it one after another,
+// each clipped to the screen, its transparent colour leaving what lies
+// beneath, and each disposed of as its graphic control block asks before the
+// next is drawn, up to the first image that block gives a delay (or the
+// last image). So a high-colour GIF, tiles of 256 colours each without
+// delays between them, shows whole.
 
 #include "ImageIO/Decoding.h"
 
@@ -17,10 +22,19 @@ namespace {
 // A code of LZW's data stands for one string of its table, of at most 4096
 // pixels, and the long strings are there only once codes are 12 bits long:
 // no byte of the data makes more than 4096 / 12 x 8, about 2731, pixels.
-// With room to spare, a frame larger than 4096 pixels a byte of what is left
-// of the file cannot be there, however flat; it is refused before its pixels
-// are allocated.
+// With room to spare, an image larger than 4096 pixels a byte of what is
+// left of the file cannot be there, however flat; it is refused before any
+// of it is decoded.
 constexpr std::uint64_t maxPixelsPerByte = 4096;
+// A first frame of more images than this, or whose images hold more pixels
+// together than four of the largest images decoded, is shown as far as
+// these bounds: no picture needs more, and they keep a small file from
+// holding a worker for minutes.
+constexpr std::size_t maxImages = std::size_t{1} << 16;
+constexpr std::uint64_t maxComposedPerDecoded = 4;
+// The properties tell whether images without transparency cover the screen
+// for at most this many; beyond it the screen is taken to show through.
+constexpr std::size_t maxCoveringImages = 1024;
 
 struct Reader {
     const std::uint8_t* bytes;
@@ -53,74 +67,62 @@ std::string failureOf(int error)
     return std::string("broken GIF data (") + (text ? text : "unknown error") + ")";
 }
 
-struct FirstFrame {
+// What is done with an image's part of the screen before the next is drawn.
+enum class Disposal { keep, clear, restore };
+
+// An image's graphic control block: it holds for the image right after it.
+struct Control {
     int transparentIndex = -1;
-    std::size_t canvasWidth = 0;
-    std::size_t canvasHeight = 0;
+    Disposal disposal = Disposal::keep;
+    bool delayed = false;   // a delay follows: the first frame ends with this image
 };
 
-// Reads up to the first frame's descriptor, taking its transparent colour
-// from the graphic control block before it. A frame reaching past the
-// logical screen (or a screen of no size) widens the canvas to hold it.
-bool findFirstFrame(GifFileType* gif, const Request& request, FirstFrame& frame, std::string& failure)
+Control controlOf(const GifByteType* block)
 {
-    for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) != GIF_OK) {
-            failure = failureOf(gif->Error);
-            return false;
-        }
-        if (type == TERMINATE_RECORD_TYPE) {
-            failure = "the GIF holds no image";
-            return false;
-        }
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
-                failure = failureOf(gif->Error);
-                return false;
-            }
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                frame.transparentIndex = (block[1] & 0x01) ? block[4] : -1;
-            while (block) {
-                if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
-                    failure = failureOf(gif->Error);
-                    return false;
-                }
-            }
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE)
-            continue;
-        if (DGifGetImageDesc(gif) != GIF_OK) {
-            failure = failureOf(gif->Error);
-            return false;
-        }
-        const GifImageDesc& image = gif->Image;
-        if (image.Left < 0 || image.Top < 0 || image.Width <= 0 || image.Height <= 0) {
-            failure = "a GIF frame with no pixels";
-            return false;
-        }
-        frame.canvasWidth = std::max<std::size_t>(std::max(gif->SWidth, 0), std::size_t(image.Left) + image.Width);
-        frame.canvasHeight = std::max<std::size_t>(std::max(gif->SHeight, 0), std::size_t(image.Top) + image.Height);
-        if (!image.ColorMap && !gif->SColorMap) {
-            failure = "a GIF frame without colours";
-            return false;
-        }
-        return checkSize(frame.canvasWidth, frame.canvasHeight, request.maxPixels, failure);
-    }
+    Control control;
+    const int packed = block[1];
+    if (packed & 0x01)
+        control.transparentIndex = block[4];
+    const int disposal = (packed >> 2) & 0x07;
+    // "Restore to background": viewers show the screen through, not its background colour.
+    control.disposal = disposal == 2 ? Disposal::clear : disposal == 3 ? Disposal::restore : Disposal::keep;
+    control.delayed = (block[2] | block[3] << 8) != 0;
+    return control;
 }
 
-// The file read up to its first frame. The reader lives beside giflib's
-// handle, which reads through it.
+struct Part {
+    std::size_t left = 0, top = 0, width = 0, height = 0;
+    bool empty() const { return width == 0 || height == 0; }
+    bool holdsRow(std::size_t y) const { return y >= top && y < top + height; }
+};
+
+// The file read up to its logical screen, whose size is checked. The reader
+// lives beside giflib's handle, which reads through it.
 struct OpenGIF {
     Reader reader{};
     GIF gif{nullptr, &closeGIF};
-    FirstFrame frame;
+    std::size_t width = 0;
+    std::size_t height = 0;
+
+    // The part of the current image that lies on the screen (giflib reads
+    // its place and size as 16-bit numbers, never negative).
+    Part visiblePart() const
+    {
+        const GifImageDesc& image = gif->Image;
+        const auto clipped = [](GifWord start, GifWord length, std::size_t limit, std::size_t& first,
+                                std::size_t& count) {
+            first = std::min<std::size_t>(static_cast<std::size_t>(start), limit);
+            const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(start) + length, limit);
+            count = end - first;
+        };
+        Part part;
+        clipped(image.Left, image.Width, width, part.left, part.width);
+        clipped(image.Top, image.Height, height, part.top, part.height);
+        return part;
+    }
 };
 
-bool openFirstFrame(Input input, const Request& request, OpenGIF& file, std::string& failure)
+bool openScreen(Input input, const Request& request, OpenGIF& file, std::string& failure)
 {
     file.reader = Reader{input.bytes, input.size, 0};
     int error = 0;
@@ -129,10 +131,80 @@ bool openFirstFrame(Input input, const Request& request, OpenGIF& file, std::str
         failure = failureOf(error);
         return false;
     }
-    return findFirstFrame(file.gif.get(), request, file.frame, failure);
+    file.width = static_cast<std::size_t>(std::max(file.gif->SWidth, 0));
+    file.height = static_cast<std::size_t>(std::max(file.gif->SHeight, 0));
+    return checkSize(file.width, file.height, request.maxPixels, failure);
 }
 
-// Rows of an interlaced frame arrive in four passes: every 8th row from 0,
+enum class Next { image, end, broken };
+
+// Reads up to the next image's descriptor, taking its control from the
+// graphic control block before it. Bytes that are no record after the first
+// image end the file, as they end it for viewers.
+Next nextImage(GifFileType* gif, bool imageSeen, Control& control, std::string& failure)
+{
+    control = Control{};
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) {
+            if (imageSeen && gif->Error == D_GIF_ERR_WRONG_RECORD)
+                return Next::end;
+            failure = failureOf(gif->Error);
+            return Next::broken;
+        }
+        if (type == TERMINATE_RECORD_TYPE)
+            return Next::end;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+                failure = failureOf(gif->Error);
+                return Next::broken;
+            }
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                control = controlOf(block);
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+                    failure = failureOf(gif->Error);
+                    return Next::broken;
+                }
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        // The header alone: giflib keeps nothing of each image.
+        if (DGifGetImageHeader(gif) != GIF_OK) {
+            failure = failureOf(gif->Error);
+            return Next::broken;
+        }
+        return Next::image;
+    }
+}
+
+// Past the current image's data, undecoded.
+bool skipImageData(GifFileType* gif, std::string& failure)
+{
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
+        failure = failureOf(gif->Error);
+        return false;
+    }
+    while (block)
+        if (DGifGetCodeNext(gif, &block) != GIF_OK) {
+            failure = failureOf(gif->Error);
+            return false;
+        }
+    return true;
+}
+
+const ColorMapObject* coloursOf(const GifFileType& gif)
+{
+    return gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
+}
+
+// Rows of an interlaced image arrive in four passes: every 8th row from 0,
 // every 8th from 4, every 4th from 2, every 2nd from 1.
 std::vector<int> rowOrder(int height, bool interlaced)
 {
@@ -151,89 +223,257 @@ std::vector<int> rowOrder(int height, bool interlaced)
     return order;
 }
 
-// Some of the screen is transparent: the frame has a transparent colour, or leaves part of the screen uncovered.
-bool hasAlpha(const GifFileType& gif, const FirstFrame& frame)
+// Whether the parts together cover the screen: for each band between the
+// parts' top and bottom edges, the parts across it leave no gap.
+bool coverTheScreen(const std::vector<Part>& parts, std::size_t width, std::size_t height)
 {
-    const GifImageDesc& image = gif.Image;
-    return frame.transparentIndex >= 0 || image.Left > 0 || image.Top > 0 ||
-           std::size_t(image.Width) < frame.canvasWidth || std::size_t(image.Height) < frame.canvasHeight;
+    std::vector<std::size_t> edges{0, height};
+    for (const Part& part : parts) {
+        edges.push_back(part.top);
+        edges.push_back(part.top + part.height);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<const Part*> across;
+    for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        across.clear();
+        for (const Part& part : parts)
+            if (part.top <= edges[band] && part.top + part.height >= edges[band + 1])
+                across.push_back(&part);
+        std::sort(across.begin(), across.end(), [](const Part* a, const Part* b) { return a->left < b->left; });
+        std::size_t reached = 0;
+        for (const Part* part : across) {
+            if (part->left > reached)
+                return false;
+            reached = std::max(reached, part->left + part->width);
+        }
+        if (reached < width)
+            return false;
+    }
+    return true;
 }
 
-// The bytes after the frame's descriptor hold all of its data there is.
-bool holdsFrameData(const OpenGIF& file, std::string& failure)
-{
-    const GifImageDesc& image = file.gif->Image;
-    const std::uint64_t pixels = std::uint64_t(image.Width) * std::uint64_t(image.Height);
-    const std::uint64_t left = file.reader.size - file.reader.position;
-    if (pixels <= left * maxPixelsPerByte)
+// The first frame on the screen, image by image.
+class Composition {
+public:
+    Composition(OpenGIF& file, const Request& request, Canvas& canvas)
+        : file_(file), gif_(file.gif.get()), canvas_(canvas),
+          pixelBudget_(request.maxPixels * maxComposedPerDecoded), maxPixels_(request.maxPixels)
+    {
+    }
+
+    // False with the reason when the file breaks off or holds what cannot be
+    // shown before any of its pixels were drawn; when it does so later, what
+    // was drawn stays and `warning` says why the rest is missing.
+    bool compose(std::string& warning, std::string& failure)
+    {
+        for (std::size_t images = 0;;) {
+            Control control;
+            const Next next = nextImage(gif_, images > 0, control, failure);
+            if (next == Next::end)
+                return true;
+            if (next == Next::broken || !drawImage(control, ++images, warning, failure)) {
+                if (rowsDrawn_ == 0)
+                    return false;
+                warning = failure + missingNote_;
+                return true;
+            }
+            if (!warning.empty() || control.delayed)
+                return true;
+        }
+    }
+
+private:
+    // False when the image cannot be drawn; a warning when composing stops
+    // at a bound before it.
+    bool drawImage(const Control& control, std::size_t number, std::string& warning, std::string& failure)
+    {
+        const GifImageDesc& image = gif_->Image;
+        const Part part = file_.visiblePart();
+        if (number > maxImages) {
+            warning = "the GIF's first frame is made of more than " + std::to_string(maxImages) +
+                      " images; those after them are not shown";
+            return true;
+        }
+        if (part.empty())
+            return skipImageData(gif_, failure);
+        const ColorMapObject* colours = coloursOf(*gif_);
+        if (!colours) {
+            failure = "a GIF image without colours";
+            return false;
+        }
+        const std::uint64_t pixels = std::uint64_t(image.Width) * std::uint64_t(image.Height);
+        if (!checkSize(std::uint64_t(image.Width), std::uint64_t(image.Height), maxPixels_, failure) ||
+            !holdsData(pixels, failure))
+            return false;
+        if (pixels > pixelBudget_) {
+            warning = "the GIF's first frame is made of more pixels than are composed; the images after the first " +
+                      std::to_string(number - 1) + " are not shown";
+            return true;
+        }
+        pixelBudget_ -= pixels;
+        if (control.disposal == Disposal::restore)
+            save(part);
+        if (!drawRows(part, control, failure))
+            return false;
+        if (!control.delayed)
+            dispose(part, control.disposal);
         return true;
-    failure = "broken GIF data (" + std::to_string(left) + " bytes are too few for a frame of " +
-              std::to_string(image.Width) + " x " + std::to_string(image.Height) + " pixels)";
-    return false;
+    }
+
+    // The bytes after the image's descriptor hold all of its data there is.
+    bool holdsData(std::uint64_t pixels, std::string& failure) const
+    {
+        const std::uint64_t left = file_.reader.size - file_.reader.position;
+        if (pixels <= left * maxPixelsPerByte)
+            return true;
+        failure = "broken GIF data (" + std::to_string(left) + " bytes are too few for a frame of " +
+                  std::to_string(gif_->Image.Width) + " x " + std::to_string(gif_->Image.Height) + " pixels)";
+        return false;
+    }
+
+    // Draws the image's rows; false with the reason when its data breaks
+    // off: the rows it did not reach are mid grey where the image has no
+    // transparent colour (nothing may be seen through it), and otherwise
+    // show what lies beneath.
+    bool drawRows(const Part& part, const Control& control, std::string& failure)
+    {
+        const GifImageDesc& image = gif_->Image;
+        const ColorMapObject* colours = coloursOf(*gif_);
+        line_.resize(static_cast<std::size_t>(image.Width));
+        const std::vector<int> order = rowOrder(image.Height, image.Interlace);
+        const std::size_t skipped = part.left - static_cast<std::size_t>(image.Left);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (DGifGetLine(gif_, line_.data(), image.Width) != GIF_OK) {
+                canvas_.opaque = control.transparentIndex < 0;
+                for (std::size_t rest = i; canvas_.opaque && rest < order.size(); ++rest) {
+                    const std::size_t row = screenRow(order[rest]);
+                    if (part.holdsRow(row))
+                        canvas_.fillMissing(row, row + 1, part.left, part.left + part.width);
+                }
+                failure = failureOf(gif_->Error);
+                missingNote_ = canvas_.missingPartNote();
+                return false;
+            }
+            ++rowsDrawn_;
+            const std::size_t row = screenRow(order[i]);
+            if (!part.holdsRow(row))
+                continue;
+            std::uint8_t* out = canvas_.row(row) + part.left * 4;
+            for (std::size_t x = 0; x < part.width; ++x, out += 4) {
+                const GifPixelType index = line_[skipped + x];
+                if (index == control.transparentIndex || index >= colours->ColorCount)
+                    continue;
+                const GifColorType& colour = colours->Colors[index];
+                out[0] = colour.Red;
+                out[1] = colour.Green;
+                out[2] = colour.Blue;
+                out[3] = 255;
+            }
+        }
+        return true;
+    }
+
+    std::size_t screenRow(int y) const { return static_cast<std::size_t>(gif_->Image.Top) + static_cast<std::size_t>(y); }
+
+    void save(const Part& part)
+    {
+        saved_.resize(part.width * part.height * 4);
+        for (std::size_t y = 0; y < part.height; ++y)
+            std::memcpy(saved_.data() + y * part.width * 4, canvas_.row(part.top + y) + part.left * 4, part.width * 4);
+    }
+
+    void dispose(const Part& part, Disposal disposal)
+    {
+        for (std::size_t y = 0; disposal != Disposal::keep && y < part.height; ++y) {
+            std::uint8_t* out = canvas_.row(part.top + y) + part.left * 4;
+            if (disposal == Disposal::clear)
+                std::memset(out, 0, part.width * 4);
+            else
+                std::memcpy(out, saved_.data() + y * part.width * 4, part.width * 4);
+        }
+    }
+
+    OpenGIF& file_;
+    GifFileType* gif_;
+    Canvas& canvas_;
+    std::uint64_t pixelBudget_;
+    std::uint64_t maxPixels_;
+    std::size_t rowsDrawn_ = 0;
+    const char* missingNote_ = "";
+    std::vector<GifPixelType> line_;
+    std::vector<std::uint8_t> saved_;
+};
+
+bool everyPixelOpaque(Canvas& canvas)
+{
+    for (std::size_t y = 0; y < canvas.height(); ++y) {
+        const std::uint8_t* pixel = canvas.row(y);
+        for (std::size_t x = 0; x < canvas.width(); ++x, pixel += 4)
+            if (pixel[3] != 255)
+                return false;
+    }
+    return true;
 }
 
 }
 
+// The screen's size, and whether it may show through: unless images without
+// a transparent colour cover it and none before the last is disposed of,
+// the first frame is taken to have transparent pixels. The images' data is
+// passed over, not decoded.
 bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure)
 {
     OpenGIF file;
-    if (!openFirstFrame(input, request, file, failure))
+    if (!openScreen(input, request, file, failure))
         return false;
-    const FirstFrame& frame = file.frame;
+    GifFileType* gif = file.gif.get();
+    std::vector<Part> opaqueParts;
+    bool known = true;
+    bool disposedBefore = false;
+    for (std::size_t images = 0;; ++images) {
+        Control control;
+        const Next next = nextImage(gif, images > 0, control, failure);
+        if (next == Next::broken && images == 0)
+            return false;   // the bytes may be the head of the file: all of it is read
+        known = known && next != Next::broken;
+        if (next != Next::image)
+            break;
+        const Part part = file.visiblePart();
+        if (disposedBefore || images >= maxCoveringImages) {
+            known = false;
+            break;
+        }
+        if (!part.empty() && control.transparentIndex < 0)
+            opaqueParts.push_back(part);
+        if (control.delayed)
+            break;
+        disposedBefore = control.disposal != Disposal::keep && !part.empty();
+        if (!skipImageData(gif, failure)) {
+            known = false;
+            break;
+        }
+    }
     properties.format = Format::gif;
-    properties.width = frame.canvasWidth;
-    properties.height = frame.canvasHeight;
+    properties.width = file.width;
+    properties.height = file.height;
     properties.orientation = 1;
-    properties.hasAlpha = hasAlpha(*file.gif, frame);
+    properties.hasAlpha = !known || !coverTheScreen(opaqueParts, file.width, file.height);
     return true;
 }
 
 bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
     OpenGIF file;
-    if (!openFirstFrame(input, request, file, failure) || !holdsFrameData(file, failure))
+    if (!openScreen(input, request, file, failure))
         return false;
-    GifFileType* gif = file.gif.get();
-    const FirstFrame& frame = file.frame;
     Canvas& canvas = decoded.canvas;
-    if (!canvas.allocate(frame.canvasWidth, frame.canvasHeight, request.maxPixels, true, failure))
+    if (!canvas.allocate(file.width, file.height, request.maxPixels, true, failure))
         return false;
-    const GifImageDesc& image = gif->Image;
-    const ColorMapObject* colours = image.ColorMap ? image.ColorMap : gif->SColorMap;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(image.Width));
-    const std::vector<int> order = rowOrder(image.Height, image.Interlace);
-    std::size_t rowsRead = 0;
-    bool everyPixelSet = std::size_t(image.Width) == canvas.width() && std::size_t(image.Height) == canvas.height();
-    for (int y : order) {
-        if (DGifGetLine(gif, line.data(), image.Width) != GIF_OK)
-            break;
-        ++rowsRead;
-        std::uint8_t* out = canvas.row(std::size_t(image.Top) + y) + std::size_t(image.Left) * 4;
-        for (GifPixelType index : line) {
-            if (index != frame.transparentIndex && index < colours->ColorCount) {
-                const GifColorType& colour = colours->Colors[index];
-                out[0] = colour.Red;
-                out[1] = colour.Green;
-                out[2] = colour.Blue;
-                out[3] = 255;
-            } else {
-                everyPixelSet = false;
-            }
-            out += 4;
-        }
-    }
-    if (rowsRead == 0) {
-        failure = failureOf(gif->Error);
+    Composition composition(file, request, canvas);
+    if (!composition.compose(decoded.warning, failure))
         return false;
-    }
-    // A frame that broke off is opaque where the image has no alpha: one
-    // that covers the screen without a transparent colour.
-    canvas.opaque = everyPixelSet && (rowsRead == order.size() || !hasAlpha(*gif, frame));
-    if (rowsRead < order.size()) {
-        for (std::size_t i = rowsRead; i < order.size(); ++i)
-            canvas.fillMissing(std::size_t(image.Top) + order[i], std::size_t(image.Top) + order[i] + 1);
-        decoded.warning = failureOf(gif->Error) + canvas.missingPartNote();
-    }
+    canvas.opaque = everyPixelOpaque(canvas);
     return true;
 }
 

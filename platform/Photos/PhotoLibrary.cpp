@@ -1,21 +1,19 @@
 #include "Photos/PhotoLibrary.h"
 
-#include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
-#include "Foundation/WorkQueue.h"
-#include "ImageIO/CGImageSource.h"
 #include "Photos/NameOrder.h"
+#include "Photos/UniqueMerge.h"
 #include "backend/Report.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,156 +25,222 @@ struct DirectoryCloser {
     void operator()(DIR* directory) const { closedir(directory); }
 };
 
-struct Entry {
-    std::string name;
-    std::string path;
-    struct stat status{};
-    int error = 0;   // why it could not be looked at (a link to nowhere, say), or none
+constexpr const char* notAFile = "not a file or a folder";
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+Photo photoOf(std::string path, const struct stat& status)
+{
+    return Photo{std::move(path), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::uint64_t>(status.st_size)};
+}
+
+// A photo in the order it was listed: folders in the order of their names,
+// and a folder's photos in the order of theirs.
+struct ListedPhoto {
+    Photo photo;
+    std::uint64_t listed = 0;
 };
 
-void leaveOut(const std::string& path, const std::string& why)
-{
-    NSLog("%s: left out of the photo library: %s", backend::escaped(path).c_str(), backend::escaped(why).c_str());
-}
+struct FolderToList {
+    std::string path;
+    std::size_t album;        // the album its photos join
+    bool isLibraryFolder;     // its folders are albums of their own
+};
 
-// The entries of a folder that are not hidden, followed through links; the
-// reason (errno) when the folder cannot be read, or 0.
-int readEntries(const std::string& folder, std::vector<Entry>& entries)
-{
-    std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
-    if (!directory)
-        return errno;
-    while (const dirent* found = readdir(directory.get())) {
-        const std::string name = found->d_name;
-        if (name.empty() || name[0] == '.')
-            continue;
-        Entry entry{name, folder + "/" + name, {}, 0};
-        if (stat(entry.path.c_str(), &entry.status) != 0)
-            entry.error = errno;
-        entries.push_back(std::move(entry));
+// Lists the library folder by folder. Real folders come first and links to
+// folders after them, so that a link into the library leaves out the link,
+// not the folder it leads to.
+class Listing {
+public:
+    Listing(Library& library, LeftOutLog& log, const std::function<void(const std::string&)>& aboutToList)
+        : library_(library), log_(log), aboutToList_(aboutToList)
+    {
     }
-    return 0;
-}
 
-// Sorts the items by their names, each name's key worked out once.
-template <typename Item, typename NameOf>
-void sortByName(std::vector<Item>& items, const NameOrder& order, NameOf nameOf)
-{
-    std::vector<std::pair<NameOrder::Key, Item>> keyed;
-    keyed.reserve(items.size());
-    for (Item& item : items)
-        keyed.emplace_back(order.key(nameOf(item)), std::move(item));
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < items.size(); ++i)
-        items[i] = std::move(keyed[i].second);
-}
-
-// Where a photo's header lies, as a rule: its first bytes (a JPEG's EXIF
-// block is at most 64 KiB).
-constexpr std::size_t headerBytes = 256 * 1024;
-
-// The file's first bytes, up to `limit`; none when it cannot be read.
-Ref<NSData> firstBytesOf(const std::string& path, std::size_t limit, std::string& failure)
-{
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        failure = std::strerror(errno);
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes(limit);
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::read(file, bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(file);
-    bytes.resize(got);
-    return NSData::dataWithBytes(std::move(bytes));
-}
-
-// Why the file is no photo, or nothing when it is one. The header is read
-// from the file's first bytes, and from the whole file only when those do
-// not tell: a large library is listed without reading every photo whole.
-std::string whyNoPhoto(const std::string& path, std::uint64_t size)
-{
-    std::string failure;
-    imageio::Properties properties;
-    if (size > headerBytes) {
-        Ref<NSData> first = firstBytesOf(path, headerBytes, failure);
-        Ref<CGImageSource> source = first ? CGImageSourceCreateWithData(first) : nullptr;
-        if (source && source->properties(properties, failure))
-            return {};
-        failure.clear();
-    }
-    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
-    if (!source)
-        return failure.empty() ? std::string("cannot be read") : failure;
-    if (source->properties(properties, failure))
-        return {};
-    return failure.empty() ? std::string("not a photo") : failure;
-}
-
-// Reads the headers on threads of their own: a large folder is mostly
-// waiting for the disk.
-std::vector<std::string> whyNoPhotos(const std::vector<const Entry*>& files)
-{
-    std::vector<std::string> reasons(files.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++)
-            reasons[i] = whyNoPhoto(files[i]->path, static_cast<std::uint64_t>(files[i]->status.st_size));
-    };
-    const std::size_t helpers = std::min<std::size_t>(WorkQueue::defaultThreadCount(), files.size() / 64);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    return reasons;
-}
-
-std::vector<Photo> photosOf(const std::vector<const Entry*>& files)
-{
-    std::vector<Photo> photos;
-    const std::vector<std::string> reasons = whyNoPhotos(files);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const Entry& entry = *files[i];
-        if (!reasons[i].empty()) {
-            leaveOut(entry.path, reasons[i]);
-            continue;
+    void run(const std::string& folder)
+    {
+        albums_.emplace_back();   // the library folder's own
+        toList_.push_back({folder, 0, true});
+        while (!toList_.empty() || !linked_.empty()) {
+            if (toList_.empty()) {
+                toList_.push_back(std::move(linked_.front()));
+                linked_.pop_front();
+            }
+            FolderToList next = std::move(toList_.back());
+            toList_.pop_back();
+            list(next);
         }
-        photos.push_back(Photo{entry.path, static_cast<std::int64_t>(entry.status.st_mtim.tv_sec),
-                               static_cast<std::int64_t>(entry.status.st_mtim.tv_nsec)});
     }
-    return photos;
-}
 
-Album albumOf(const std::string& name, const std::string& folder, std::vector<Entry> entries, const NameOrder& order)
-{
-    Album album{name, folder, {}};
-    sortByName(entries, order, [](const Entry& entry) { return entry.name; });
-    std::vector<const Entry*> files;
-    for (const Entry& entry : entries) {
-        if (entry.error != 0)
-            leaveOut(entry.path, std::strerror(entry.error));
-        else if (S_ISREG(entry.status.st_mode))
-            files.push_back(&entry);
-        else if (!S_ISDIR(entry.status.st_mode))
-            leaveOut(entry.path, "not a file or a folder");
+    std::vector<std::vector<ListedPhoto>>& albums() { return albums_; }
+    std::vector<std::pair<std::string, std::string>>& albumFolders() { return albumFolders_; }
+
+private:
+    struct Found {
+        std::string name;
+        bool folder;
+        bool link;
+        struct stat status;
+    };
+
+    void list(const FolderToList& folder)
+    {
+        if (aboutToList_)
+            aboutToList_(folder.path);
+        const int descriptor = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat status{};
+        if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+            const int error = errno;
+            if (descriptor >= 0)
+                ::close(descriptor);
+            if (!folder.isLibraryFolder)
+                log_.leaveOut(folder.path, std::strerror(error));
+            else if (error != ENOENT)
+                NSLog("%s: the photo library cannot be read: %s", backend::escaped(folder.path).c_str(),
+                      std::strerror(error));
+            return;
+        }
+        if (!visited_.insert({status.st_dev, status.st_ino}).second) {
+            ::close(descriptor);
+            log_.leaveOut(folder.path, "a folder the library holds already");
+            return;
+        }
+        std::unique_ptr<DIR, DirectoryCloser> directory(fdopendir(descriptor));
+        if (!directory) {
+            ::close(descriptor);
+            log_.leaveOut(folder.path, std::strerror(errno));
+            return;
+        }
+        library_.folders.push_back(folder.path);
+        std::vector<Found> found;
+        while (const dirent* entry = readdir(directory.get())) {
+            ++library_.entriesRead;
+            if (entry->d_name[0] == '.')
+                continue;
+            if (std::optional<Found> kept = look(dirfd(directory.get()), folder.path, *entry))
+                found.push_back(std::move(*kept));
+        }
+        directory.reset();
+        sortByName(found);
+        std::vector<FolderToList> inside;
+        for (Found& item : found) {
+            std::string path = folder.path + "/" + item.name;
+            if (!item.folder) {
+                albums_[folder.album].push_back({photoOf(std::move(path), item.status), listed_++});
+                continue;
+            }
+            std::size_t album = folder.album;
+            if (folder.isLibraryFolder) {
+                album = albums_.size();
+                albums_.emplace_back();
+                albumFolders_.emplace_back(item.name, path);
+            }
+            FolderToList next{std::move(path), album, false};
+            if (item.link)
+                linked_.push_back(std::move(next));
+            else
+                inside.push_back(std::move(next));
+        }
+        // Last in, first listed: the first folder by name next.
+        for (auto next = inside.rbegin(); next != inside.rend(); ++next)
+            toList_.push_back(std::move(*next));
     }
-    album.photos = photosOf(files);
-    // Stable: photos of the same moment stay in the order of their names.
-    std::stable_sort(album.photos.begin(), album.photos.end(), [](const Photo& a, const Photo& b) {
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-        return a.modifiedNanoseconds > b.modifiedNanoseconds;
+
+    // The entry as a photo or a folder, or nothing for anything else.
+    std::optional<Found> look(int folder, const std::string& folderPath, const dirent& entry)
+    {
+        const std::string name = entry.d_name;
+        const bool photoNamed = isPhotoName(name);
+        // The folder says the kind of most entries: a file not named as a photo needs no look.
+        if (entry.d_type == DT_REG && !photoNamed)
+            return std::nullopt;
+        if (entry.d_type != DT_REG && entry.d_type != DT_DIR && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+            if (photoNamed)
+                log_.leaveOut(folderPath + "/" + name, notAFile);
+            return std::nullopt;
+        }
+        Found item{name, false, entry.d_type == DT_LNK, {}};
+        if (entry.d_type == DT_UNKNOWN) {
+            struct stat own{};
+            if (fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+                item.link = S_ISLNK(own.st_mode);
+        }
+        if (fstatat(folder, name.c_str(), &item.status, 0) != 0) {
+            log_.leaveOut(folderPath + "/" + name, std::strerror(errno));
+            return std::nullopt;
+        }
+        if (S_ISDIR(item.status.st_mode)) {
+            item.folder = true;
+            return item;
+        }
+        if (photoNamed && S_ISREG(item.status.st_mode))
+            return item;
+        if (photoNamed)
+            log_.leaveOut(folderPath + "/" + name, notAFile);
+        return std::nullopt;
+    }
+
+    // Each name's key is worked out once.
+    void sortByName(std::vector<Found>& items) const
+    {
+        std::vector<std::pair<NameOrder::Key, std::size_t>> keyed;
+        keyed.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            keyed.emplace_back(order_.key(items[i].name), i);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Found> sorted;
+        sorted.reserve(items.size());
+        for (const auto& [key, index] : keyed)
+            sorted.push_back(std::move(items[index]));
+        items = std::move(sorted);
+    }
+
+    struct FolderIdentity {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const FolderIdentity&) const = default;
+    };
+    struct FolderIdentityHash {
+        std::size_t operator()(const FolderIdentity& id) const
+        {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 + static_cast<std::uint64_t>(id.device));
+        }
+    };
+
+    Library& library_;
+    LeftOutLog& log_;
+    const std::function<void(const std::string&)>& aboutToList_;
+    const NameOrder order_;
+    std::vector<FolderToList> toList_;
+    std::deque<FolderToList> linked_;
+    std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;
+    std::vector<std::vector<ListedPhoto>> albums_;
+    std::vector<std::pair<std::string, std::string>> albumFolders_;   // name and path of albums_[1...]
+    std::uint64_t listed_ = 0;
+};
+
+// Newest first; photos of the same moment in the order they were listed.
+std::vector<Photo> newestFirst(std::vector<ListedPhoto> listed)
+{
+    std::sort(listed.begin(), listed.end(), [](const ListedPhoto& a, const ListedPhoto& b) {
+        if (a.photo.modified != b.photo.modified)
+            return a.photo.modified > b.photo.modified;
+        if (a.photo.modifiedNanoseconds != b.photo.modifiedNanoseconds)
+            return a.photo.modifiedNanoseconds > b.photo.modifiedNanoseconds;
+        return a.listed < b.listed;
     });
-    return album;
+    std::vector<Photo> photos;
+    photos.reserve(listed.size());
+    for (ListedPhoto& item : listed)
+        photos.push_back(std::move(item.photo));
+    return photos;
 }
 
 std::string baseName(const std::string& path)
@@ -186,6 +250,58 @@ std::string baseName(const std::string& path)
     return name.empty() ? path : name;
 }
 
+// The dropped photos that are files named as photos, the latest first, each once.
+std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped, LeftOutLog& log)
+{
+    std::vector<Photo> photos;
+    for (auto given = dropped.rbegin(); given != dropped.rend(); ++given) {
+        const std::string path = absolutePath(*given);
+        struct stat status{};
+        // One gone since it was dropped is gone without a word, as from the library's folder.
+        if (stat(path.c_str(), &status) != 0)
+            continue;
+        if (!isPhotoName(path))
+            log.leaveOut(path, "not named as an image in a format we read (JPEG, PNG, WebP, HEIF, GIF)");
+        else if (!S_ISREG(status.st_mode))
+            log.leaveOut(path, notAFile);
+        else
+            photos.push_back(photoOf(path, status));
+    }
+    return photos;
+}
+
+}
+
+std::string freshnessKey(const Photo& photo)
+{
+    std::string key = photo.path;
+    key += '\0';
+    key += std::to_string(photo.modified);
+    key += '.';
+    key += std::to_string(photo.modifiedNanoseconds);
+    key += '/';
+    key += std::to_string(photo.size);
+    return key;
+}
+
+void LeftOutLog::leaveOut(const std::string& path, const std::string& why)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!said_.insert(path + '\0' + why).second)
+            return;
+    }
+    NSLog("%s: left out of the photo library: %s", backend::escaped(path).c_str(), backend::escaped(why).c_str());
+}
+
+bool isPhotoName(const std::string& name)
+{
+    static const std::unordered_set<std::string> extensions{"jpg", "jpeg", "jpe", "jfif", "png", "webp",
+                                                            "heic", "heif", "hif", "gif"};
+    const std::size_t dot = name.find_last_of("./");
+    if (dot == std::string::npos || name[dot] != '.' || dot + 1 == name.size() || name.size() - dot > 6)
+        return false;
+    return extensions.count(lowerCase(name.substr(dot + 1))) > 0;
 }
 
 std::string absolutePath(const std::string& path)
@@ -225,48 +341,34 @@ std::string libraryFolder(const std::string& given)
     return absolutePath(folders->objectAtIndex(0)->UTF8String());
 }
 
-// The dropped photos that are files and photos, the latest first, each once.
-std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped)
+Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped, LeftOutLog& log,
+                    const std::function<void(const std::string&)>& aboutToList)
 {
-    std::vector<Entry> entries;
-    for (auto path = dropped.rbegin(); path != dropped.rend(); ++path) {
-        Entry entry{*path, absolutePath(*path), {}};
-        const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.path == entry.path; });
-        if (!seen && stat(entry.path.c_str(), &entry.status) == 0 && S_ISREG(entry.status.st_mode))
-            entries.push_back(std::move(entry));
+    Library library{folder, {}, {}, 0};
+    Listing listing(library, log, aboutToList);
+    if (!folder.empty())
+        listing.run(folder);
+    else
+        listing.albums().emplace_back();
+    std::vector<std::vector<ListedPhoto>>& albums = listing.albums();
+
+    std::vector<Photo> first = droppedPhotos(dropped, log);
+    appendUnseen(first, newestFirst(std::move(albums[0])), [](const Photo& photo) { return photo.path; });
+    if (!first.empty())
+        library.albums.push_back(Album{baseName(folder), folder, std::move(first)});
+    for (std::size_t i = 1; i < albums.size(); ++i) {
+        if (albums[i].empty())
+            continue;
+        auto& [name, path] = listing.albumFolders()[i - 1];
+        library.albums.push_back(Album{std::move(name), std::move(path), newestFirst(std::move(albums[i]))});
     }
-    std::vector<const Entry*> files;
-    for (const Entry& entry : entries)
-        files.push_back(&entry);
-    return photosOf(files);
+    return library;
 }
 
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped)
 {
-    Library library{folder, {}};
-    const NameOrder order;
-    std::vector<Entry> entries;
-    if (const int error = folder.empty() ? 0 : readEntries(folder, entries); error != 0 && error != ENOENT)
-        NSLog("%s: the photo library cannot be read: %s", backend::escaped(folder).c_str(), std::strerror(error));
-    library.albums.push_back(albumOf(baseName(folder), folder, entries, order));
-    std::vector<Photo> first = droppedPhotos(dropped);
-    for (Photo& photo : library.albums.front().photos)
-        if (std::none_of(first.begin(), first.end(), [&](const Photo& p) { return p.path == photo.path; }))
-            first.push_back(std::move(photo));
-    library.albums.front().photos = std::move(first);
-    std::vector<const Entry*> folders;
-    for (const Entry& entry : entries)
-        if (entry.error == 0 && S_ISDIR(entry.status.st_mode))
-            folders.push_back(&entry);
-    sortByName(folders, order, [](const Entry* entry) { return entry->name; });
-    for (const Entry* inside : folders) {
-        std::vector<Entry> insideEntries;
-        if (const int error = readEntries(inside->path, insideEntries); error != 0)
-            leaveOut(inside->path, std::strerror(error));
-        else
-            library.albums.push_back(albumOf(inside->name, inside->path, std::move(insideEntries), order));
-    }
-    return library;
+    LeftOutLog log;
+    return readLibrary(folder, dropped, log);
 }
 
 bool Library::find(const std::string& path, std::size_t& album, std::size_t& photo) const

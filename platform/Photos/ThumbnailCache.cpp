@@ -26,6 +26,7 @@ constexpr std::size_t largestCachedSide = 256;
 
 constexpr const char* uriKey = "Thumb::URI";
 constexpr const char* modifiedKey = "Thumb::MTime";
+constexpr const char* sizeKey = "Thumb::Size";
 
 bool allowedInPath(unsigned char c)
 {
@@ -71,16 +72,17 @@ struct PNGWriter {
     ~PNGWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-bool writePNG(StagedFile& file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified)
+bool writePNG(StagedFile& file, const Thumbnail& thumbnail, const std::string& uri, const std::string& modified,
+              const std::string& size)
 {
     std::vector<std::uint8_t> rgba = straightRGBA(thumbnail);
     std::vector<png_bytep> rows(static_cast<std::size_t>(thumbnail.height));
     for (int y = 0; y < thumbnail.height; ++y)
         rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * thumbnail.width * 4;
-    std::string keys[] = {uriKey, modifiedKey, "Software"};
-    std::string values[] = {uri, modified, "Pelorin"};
-    png_text text[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    std::string keys[] = {uriKey, modifiedKey, sizeKey, "Software"};
+    std::string values[] = {uri, modified, size, "Pelorin"};
+    png_text text[4] = {};
+    for (int i = 0; i < 4; ++i) {
         text[i].compression = PNG_TEXT_COMPRESSION_NONE;
         text[i].key = keys[i].data();
         text[i].text = values[i].data();
@@ -105,7 +107,7 @@ bool writePNG(StagedFile& file, const Thumbnail& thumbnail, const std::string& u
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(thumbnail.width),
                  static_cast<png_uint_32>(thumbnail.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_text(writer.png, writer.info, text, 3);
+    png_set_text(writer.png, writer.info, text, 4);
     png_write_info(writer.png, writer.info);
     png_write_image(writer.png, rows.data());
     png_write_end(writer.png, nullptr);
@@ -188,13 +190,16 @@ Thumbnail cachedThumbnail(NSData* data, const Photo& photo)
         return {};
     bool uriMatches = false;
     bool modifiedMatches = false;
+    bool sizeMatches = true;   // a thumbnail without a size is checked by its time alone
     for (const imageio::TextEntry& text : properties.text) {
         if (text.key == uriKey)
             uriMatches = text.value == fileURI(photo.path);
         else if (text.key == modifiedKey)
             modifiedMatches = text.value == std::to_string(photo.modified);
+        else if (text.key == sizeKey)
+            sizeMatches = text.value == std::to_string(photo.size);
     }
-    if (!uriMatches || !modifiedMatches)
+    if (!uriMatches || !modifiedMatches || !sizeMatches)
         return {};
     std::string brokenOff;
     Ref<CGImage> image = source->createImage(failure, &brokenOff);
@@ -218,7 +223,8 @@ bool ThumbnailCache::write(const Photo& photo, const Thumbnail& thumbnail, std::
         failure = path + ": " + failure;
         return false;
     }
-    if (!writePNG(*file, thumbnail, fileURI(photo.path), std::to_string(photo.modified)) || !file->commit()) {
+    if (!writePNG(*file, thumbnail, fileURI(photo.path), std::to_string(photo.modified), std::to_string(photo.size)) ||
+        !file->commit()) {
         failure = path + ": " + (file->failure().empty() ? "cannot be written" : file->failure());
         return false;
     }

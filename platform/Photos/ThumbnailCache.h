@@ -2,8 +2,9 @@
 // The desktop's shared thumbnail cache (the freedesktop.org Thumbnail Managing
 // Standard): a PNG file a photo, at most 128 pixels a side, in
 // $XDG_CACHE_HOME/thumbnails/normal, named by the MD5 of the photo's file URI,
-// that records the URI and the photo's modification time (Thumb::URI,
-// Thumb::MTime). A thumbnail counts only while both still match the photo.
+// that records the URI, the photo's modification time and its size
+// (Thumb::URI, Thumb::MTime, Thumb::Size). A thumbnail counts only while
+// these still match the photo; one without a size, by its URI and time.
 // Written as the file managers write them: through a temporary file renamed
 // into place, folders only the user may enter, files only the user may read.
 

@@ -11,6 +11,7 @@ namespace photos {
 
 struct ThumbnailLoader::Request {
     Photo photo;
+    std::string key;
     std::int64_t lastAsked = 0;
     std::atomic<bool> dropped = false;
 };
@@ -55,7 +56,7 @@ ThumbnailLoader::ThumbnailLoader(WorkQueue& queue, ThumbnailCache cache, std::si
 ThumbnailLoader::~ThumbnailLoader()
 {
     shared_->loader = nullptr;
-    for (auto& [path, request] : pending_) {
+    for (auto& [key, request] : pending_) {
         request->dropped = true;
         NSRunLoop::mainRunLoop()->endAwaitedWork();
     }
@@ -63,20 +64,22 @@ ThumbnailLoader::~ThumbnailLoader()
 
 const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
 {
-    if (auto found = keptByPath_.find(photo.path); found != keptByPath_.end()) {
+    std::string key = freshnessKey(photo);
+    if (auto found = keptByKey_.find(key); found != keptByKey_.end()) {
         kept_.splice(kept_.begin(), kept_, found->second);
         return &found->second->second;
     }
-    if (failed_.count(photo.path))
+    if (failed_.count(key))
         return nullptr;
-    if (auto pending = pending_.find(photo.path); pending != pending_.end()) {
+    if (auto pending = pending_.find(key); pending != pending_.end()) {
         pending->second->lastAsked = pass_;
         return nullptr;
     }
     auto request = std::make_shared<Request>();
     request->photo = photo;
+    request->key = key;
     request->lastAsked = pass_;
-    pending_.emplace(photo.path, request);
+    pending_.emplace(std::move(key), request);
     NSRunLoop::mainRunLoop()->beginAwaitedWork();
     std::shared_ptr<Shared> shared = shared_;
     queue_.submit(
@@ -98,46 +101,54 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
 void ThumbnailLoader::endPass()
 {
     // Requests not asked for in this pass are no longer on screen.
-    for (auto& [path, request] : pending_)
+    for (auto& [key, request] : pending_)
         if (request->lastAsked < pass_)
             request->dropped = true;
 }
 
 void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure)
 {
-    const std::string& path = request->photo.path;
-    auto pending = pending_.find(path);
+    const std::string& key = request->key;
+    auto pending = pending_.find(key);
     if (pending == pending_.end() || pending->second != request)
         return;
     pending_.erase(pending);
     NSRunLoop::mainRunLoop()->endAwaitedWork();
-    if (failed_.count(path)) {
+    if (failed_.count(key)) {
         // Found broken while it was being made: already said.
     } else if (!thumbnail.empty()) {
-        keep(path, std::move(thumbnail));
+        keep(key, std::move(thumbnail));
     } else if (!request->dropped) {
-        failed_.insert(path);
-        NSLog("%s: no thumbnail: %s", backend::escaped(path).c_str(), backend::escaped(failure).c_str());
+        failed_.emplace(key, failure);
+        NSLog("%s: no thumbnail: %s", backend::escaped(request->photo.path).c_str(),
+              backend::escaped(failure).c_str());
     }
     if (arrival_)
         arrival_();
 }
 
-void ThumbnailLoader::setBroken(const std::string& path)
+std::string ThumbnailLoader::whyBroken(const Photo& photo) const
 {
-    failed_.insert(path);
-    if (auto found = keptByPath_.find(path); found != keptByPath_.end()) {
+    const auto found = failed_.find(freshnessKey(photo));
+    return found == failed_.end() ? std::string() : found->second;
+}
+
+void ThumbnailLoader::setBroken(const Photo& photo, const std::string& why)
+{
+    const std::string key = freshnessKey(photo);
+    failed_.emplace(key, why.empty() ? std::string("cannot be opened") : why);
+    if (auto found = keptByKey_.find(key); found != keptByKey_.end()) {
         kept_.erase(found->second);
-        keptByPath_.erase(found);
+        keptByKey_.erase(found);
     }
 }
 
-void ThumbnailLoader::keep(const std::string& path, Thumbnail thumbnail)
+void ThumbnailLoader::keep(const std::string& key, Thumbnail thumbnail)
 {
-    kept_.emplace_front(path, std::move(thumbnail));
-    keptByPath_[path] = kept_.begin();
+    kept_.emplace_front(key, std::move(thumbnail));
+    keptByKey_[key] = kept_.begin();
     while (kept_.size() > capacity_) {
-        keptByPath_.erase(kept_.back().first);
+        keptByKey_.erase(kept_.back().first);
         kept_.pop_back();
     }
 }

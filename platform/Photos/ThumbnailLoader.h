@@ -1,13 +1,15 @@
 #pragma once
 // Main thread: thumbnails of photos, decoded on worker threads (or read from
 // the desktop's cache, and written there when missing) and handed back to the
-// main run loop. Each is awaited work of the run loop until it arrives.
+// main run loop. Each is awaited work of the run loop until it arrives or is
+// dropped (see NSRunLoop.h).
 //
 // The picker asks for the thumbnails it shows on every redraw, between
 // beginPass and endPass. Requests of the latest pass start first, and those
 // that are no longer asked for are dropped before they start, so the visible
 // thumbnails come first. At most `capacity` thumbnails stay in memory; the
-// least recently shown go first.
+// least recently shown go first. Everything is kept under the photo's
+// freshness key: a photo replaced under its name is asked for anew.
 
 #include "Foundation/WorkQueue.h"
 #include "Photos/PhotoLibrary.h"
@@ -19,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace photos {
 
@@ -40,8 +41,10 @@ public:
 
     // The photo is known not to show: its thumbnail failed (which the loader
     // logs, once), or its opening did (which the opener logs, and tells here).
-    bool broken(const Photo& photo) const { return failed_.count(photo.path) > 0; }
-    void setBroken(const std::string& path);
+    bool broken(const Photo& photo) const { return failed_.count(freshnessKey(photo)) > 0; }
+    // Why it does not show; empty when it is not known to be broken.
+    std::string whyBroken(const Photo& photo) const;
+    void setBroken(const Photo& photo, const std::string& why);
 
     std::size_t pending() const { return pending_.size(); }
     std::size_t kept() const { return kept_.size(); }
@@ -50,7 +53,7 @@ private:
     struct Request;
     struct Shared;
     void arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure);
-    void keep(const std::string& path, Thumbnail thumbnail);
+    void keep(const std::string& key, Thumbnail thumbnail);
 
     WorkQueue& queue_;
     std::shared_ptr<Shared> shared_;
@@ -60,9 +63,9 @@ private:
 
     // Most recently shown first.
     std::list<std::pair<std::string, Thumbnail>> kept_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, Thumbnail>>::iterator> keptByPath_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, Thumbnail>>::iterator> keptByKey_;
     std::unordered_map<std::string, std::shared_ptr<Request>> pending_;
-    std::unordered_set<std::string> failed_;
+    std::unordered_map<std::string, std::string> failed_;   // why, by key
 };
 
 // The photo's thumbnail, from the cache when it holds a valid one, otherwise

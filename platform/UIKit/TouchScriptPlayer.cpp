@@ -112,8 +112,12 @@ void TouchScriptPlayer::tapInPicker(const std::string& photo, const std::string&
     // A picker still sliding in takes the tap where it comes to rest.
     picker->finishSliding();
     std::string failure;
-    const std::optional<CGPoint> point = photo.empty() ? picker->pointToCancel(failure)
-                                                       : picker->pointToPick(photo, failure);
+    // A photo that turns out broken when the tap opens it ends the run too.
+    const std::optional<CGPoint> point =
+        photo.empty() ? picker->pointToCancel(failure)
+                      : picker->pointToPick(photo, failure, [this, where](const std::string& why) {
+                            endRunWithFailure(where + ": " + why);
+                        });
     if (!point) {
         endRunWithFailure(where + ": " + failure);
         return;

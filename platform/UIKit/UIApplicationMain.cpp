@@ -93,6 +93,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     }
 
     UIImagePickerController::setLibraryFolder(options->photosFolder);
+    UIImagePickerController::setWatchesLibrary(!options->headless);
     std::optional<TouchScript> script;
     if (!options->scriptPath.empty()) {
         script = TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());

@@ -14,6 +14,8 @@ public:
     // The photo in the file or the bytes, decoded whole; none when it cannot
     // be read or decoded, with one log line naming the file and why.
     static Ref<UIImage> imageWithContentsOfFile(const std::string& path);
+    // Platform: the same, handing back why too.
+    static Ref<UIImage> imageWithContentsOfFile(const std::string& path, std::string& failure);
     static Ref<UIImage> imageWithData(NSData* data);
     static Ref<UIImage> imageWithCGImage(CGImageRef image);
 

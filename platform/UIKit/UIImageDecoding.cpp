@@ -15,9 +15,8 @@ void logAbout(const std::string& name, const std::string& what)
     NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
 }
 
-Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name)
+Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name, std::string& failure)
 {
-    std::string failure;
     std::string warning;
     Ref<CGImage> image = source->createImage(failure, &warning);
     if (!image) {
@@ -34,12 +33,19 @@ Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name)
 Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
 {
     std::string failure;
+    return imageWithContentsOfFile(path, failure);
+}
+
+Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, std::string& failure)
+{
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
     if (!source) {
+        if (failure.empty())
+            failure = "cannot be read";
         logAbout(path, failure);
         return nullptr;
     }
-    return decodeWhole(source, path);
+    return decodeWhole(source, path, failure);
 }
 
 Ref<UIImage> UIImage::imageWithData(NSData* data)
@@ -49,5 +55,6 @@ Ref<UIImage> UIImage::imageWithData(NSData* data)
         NSLog("image data: none given");
         return nullptr;
     }
-    return decodeWhole(source, "image data");
+    std::string failure;
+    return decodeWhole(source, "image data", failure);
 }

@@ -4,6 +4,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/WorkQueue.h"
+#include "Photos/LibraryWatcher.h"
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/AlbumTableView.h"
@@ -12,7 +13,9 @@
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -29,6 +32,23 @@ std::vector<std::string>& droppedPhotos()
 {
     static std::vector<std::string> dropped;
     return dropped;
+}
+
+struct LibraryWatching {
+    bool on = false;
+    photos::LibraryWatcher::Options options;
+};
+
+LibraryWatching& watchingLibrary()
+{
+    static LibraryWatching watching;
+    return watching;
+}
+
+std::string folderName(const std::string& folder)
+{
+    const std::size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos || slash + 1 == folder.size() ? folder : folder.substr(slash + 1);
 }
 
 }
@@ -68,10 +88,18 @@ struct UIImagePickerController::Screen {
     std::size_t awaited = 0;   // the library being read, a photo being opened
     std::shared_ptr<photos::ThumbnailLoader> loader;
     std::shared_ptr<const photos::Library> library;
+    std::shared_ptr<const photos::Library> arrived;   // come while a finger was down, shown when it lifts
+    std::shared_ptr<photos::LeftOutLog> leftOut = std::make_shared<photos::LeftOutLog>();
+    std::shared_ptr<photos::LibraryWatcher> watcher;
+    bool watchFailed = false;   // then the library is read again at every showing
     std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
+    bool readAgain = false;   // changed while it was being read
     std::optional<std::size_t> album;   // the album shown, or none for the list
-    std::optional<std::string> picking;   // the photo being opened
+    std::optional<photos::Photo> picking;   // the photo being opened
+    // A scripted pick of the photo at that path, told if the photo turns out broken.
+    std::string scriptedPick;
+    std::function<void(const std::string&)> scriptedPickFailed;
     Ref<PickerBar> bar;
     Ref<AlbumTableView> albums;
     Ref<PhotoGridView> grid;
@@ -81,6 +109,11 @@ void UIImagePickerController::setLibraryFolder(const std::string& folder)
 {
     configuredLibraryFolder() = folder;
     droppedPhotos().clear();
+}
+
+void UIImagePickerController::setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options)
+{
+    watchingLibrary() = {watching, std::move(options)};
 }
 
 void UIImagePickerController::addDroppedPhotos(const std::vector<std::string>& paths)
@@ -155,6 +188,12 @@ void UIImagePickerController::loadView()
                                            UIControlEventTouchUpInside);
     screen->albums->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::showAlbum));
     screen->grid->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::photoTapped));
+    const auto lifted = [handle = screen->handle] {
+        if (UIImagePickerController* picker = handle->picker)
+            picker->fingerLifted();
+    };
+    screen->albums->setLiftHandler(lifted);
+    screen->grid->setLiftHandler(lifted);
     screen->loader->setArrivalHandler([this] {
         screen_->albums->setNeedsDisplay();
         screen_->grid->setNeedsDisplay();
@@ -167,31 +206,95 @@ void UIImagePickerController::loadView()
 void UIImagePickerController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    if (!screen_ || screen_->readingLibrary || (screen_->library && screen_->droppedRead == droppedPhotos().size()))
+    if (!screen_)
         return;
-    // Read once, and again only when photos were dropped in; off the main
-    // thread, and the screen waits for it.
-    screen_->readingLibrary = true;
-    screen_->droppedRead = droppedPhotos().size();
-    submitAwaited([folder = libraryFolder(), dropped = droppedPhotos()] {
-        auto library = std::make_shared<const photos::Library>(photos::readLibrary(folder, dropped));
-        return [library](UIImagePickerController* picker) {
-            picker->screen_->library = library;
-            picker->libraryArrived();
-        };
+    // Read once and kept current by watching it; read again at each showing
+    // only when it cannot be watched, or photos were dropped in.
+    if (!screen_->library || screen_->watchFailed || screen_->droppedRead != droppedPhotos().size())
+        readLibrary();
+}
+
+void UIImagePickerController::readLibrary()
+{
+    Screen& screen = *screen_;
+    if (screen.readingLibrary) {
+        screen.readAgain = true;
+        return;
+    }
+    screen.readingLibrary = true;
+    screen.droppedRead = droppedPhotos().size();
+    if (watchingLibrary().on && !screen.watcher && !screen.watchFailed)
+        screen.watcher = std::make_shared<photos::LibraryWatcher>(
+            [handle = screen.handle] {
+                NSRunLoop::mainRunLoop()->performBlock([handle] {
+                    if (UIImagePickerController* picker = handle->picker)
+                        picker->readLibrary();
+                });
+            },
+            watchingLibrary().options);
+    // Off the main thread, and the screen waits for it.
+    submitAwaited([folder = libraryFolder(), dropped = droppedPhotos(), leftOut = screen.leftOut,
+                   watcher = screen.watcher] {
+        std::function<void(const std::string&)> watch;
+        if (watcher)
+            watch = [&watcher](const std::string& folder) { watcher->watch(folder); };
+        auto library = std::make_shared<const photos::Library>(photos::readLibrary(folder, dropped, *leftOut, watch));
+        const bool watched = watcher && !watcher->failed();
+        if (watched)
+            watcher->keepOnly(library->folders);
+        return [library, watched](UIImagePickerController* picker) { picker->libraryArrived(library, watched); };
     });
 }
 
-void UIImagePickerController::libraryArrived()
+void UIImagePickerController::libraryArrived(std::shared_ptr<const photos::Library> library, bool watched)
 {
     Screen& screen = *screen_;
     screen.readingLibrary = false;
-    screen.albums->show(screen.library, screen.loader);
-    // A library without albums of its own opens on its one album.
-    if (screen.library->albums.size() == 1)
-        showAlbum(0);
+    if (!watched && screen.watcher) {
+        screen.watcher.reset();
+        screen.watchFailed = true;
+    }
+    // What a finger is on does not move under it.
+    if (screen.albums->isTouched() || screen.grid->isTouched())
+        screen.arrived = std::move(library);
     else
-        showAlbums();
+        showLibrary(std::move(library));
+    if (std::exchange(screen.readAgain, false))
+        readLibrary();
+}
+
+void UIImagePickerController::fingerLifted()
+{
+    Screen& screen = *screen_;
+    if (screen.arrived && !screen.albums->isTouched() && !screen.grid->isTouched())
+        showLibrary(std::move(screen.arrived));
+}
+
+void UIImagePickerController::showLibrary(std::shared_ptr<const photos::Library> library)
+{
+    Screen& screen = *screen_;
+    const bool first = !screen.library;
+    const std::optional<std::string> shownFolder =
+        screen.album ? std::optional<std::string>(screen.grid->album() ? screen.grid->album()->folder : "") : std::nullopt;
+    screen.library = std::move(library);
+    screen.albums->show(screen.library, screen.loader);
+    const std::vector<photos::Album>& albums = screen.library->albums;
+    if (!first && !shownFolder)
+        return;   // the list, as it is now
+    const auto still = std::find_if(albums.begin(), albums.end(), [&](const photos::Album& album) {
+        return shownFolder && album.folder == *shownFolder;
+    });
+    if (first || still == albums.end()) {
+        // A library of one album opens on it; so does one whose album shown went.
+        if (albums.size() <= 1)
+            showAlbum(0);
+        else
+            showAlbums();
+        return;
+    }
+    screen.album = static_cast<std::size_t>(still - albums.begin());
+    setBackButton();
+    screen.grid->update(std::shared_ptr<const photos::Album>(screen.library, &*still));
 }
 
 void UIImagePickerController::showAlbums()
@@ -209,19 +312,34 @@ void UIImagePickerController::showAlbums()
 void UIImagePickerController::showAlbum(std::size_t album)
 {
     Screen& screen = *screen_;
-    if (!screen.library || album >= screen.library->albums.size())
+    if (!screen.library)
         return;
+    std::shared_ptr<const photos::Album> shown;
+    if (album < screen.library->albums.size()) {
+        // Aliasing the library keeps it alive as long as the grid shows its album.
+        shown = std::shared_ptr<const photos::Album>(screen.library, &screen.library->albums[album]);
+    } else if (album == 0) {
+        // A library without photos: the folder's own album, empty.
+        shown = std::make_shared<const photos::Album>(
+            photos::Album{folderName(screen.library->folder), screen.library->folder, {}});
+    } else {
+        return;
+    }
     screen.album = album;
-    // Aliasing the library keeps it alive as long as the grid shows its album.
-    std::shared_ptr<const photos::Album> shown(screen.library, &screen.library->albums[album]);
     screen.bar->setTitle(shown->name);
+    setBackButton();
+    screen.albums->setHidden(true);
+    screen.grid->show(std::move(shown), screen.loader);
+    screen.grid->setHidden(false);
+}
+
+void UIImagePickerController::setBackButton()
+{
+    Screen& screen = *screen_;
     if (screen.library->albums.size() > 1)
         screen.bar->setBackTitle(albumsTitle, this, SEL(&UIImagePickerController::backTapped));
     else
         screen.bar->setBackTitle({}, nullptr, {});
-    screen.albums->setHidden(true);
-    screen.grid->show(std::move(shown), screen.loader);
-    screen.grid->setHidden(false);
 }
 
 void UIImagePickerController::backTapped()
@@ -244,30 +362,40 @@ void UIImagePickerController::photoTapped(std::size_t index)
     Screen& screen = *screen_;
     if (screen.picking || !screen.album)
         return;
+    if (*screen.album >= screen.library->albums.size())
+        return;
     const photos::Album& album = screen.library->albums[*screen.album];
     // A photo known to be broken said so once; a tap on its crossed-out square does nothing.
     if (index >= album.photos.size() || screen.loader->broken(album.photos[index]))
         return;
     // Opened whole off the main thread; the main thread then only hands it on.
-    screen.picking = album.photos[index].path;
+    screen.picking = album.photos[index];
     submitAwaited(
-        [path = *screen.picking] {
+        [path = screen.picking->path] {
             // The image goes to the main thread whole: only one thread holds it at a time.
-            auto image = std::make_shared<Ref<UIImage>>(UIImage::imageWithContentsOfFile(path));
-            return [image](UIImagePickerController* picker) { picker->photoOpened(std::move(*image)); };
+            auto failure = std::make_shared<std::string>();
+            auto image = std::make_shared<Ref<UIImage>>(UIImage::imageWithContentsOfFile(path, *failure));
+            return [image, failure](UIImagePickerController* picker) {
+                picker->photoOpened(std::move(*image), *failure);
+            };
         },
         std::numeric_limits<std::int64_t>::max());
 }
 
-void UIImagePickerController::photoOpened(Ref<UIImage> image)
+void UIImagePickerController::photoOpened(Ref<UIImage> image, const std::string& failure)
 {
-    const std::string path = *screen_->picking;
-    screen_->picking.reset();
+    Screen& screen = *screen_;
+    const photos::Photo photo = std::move(*screen.picking);
+    screen.picking.reset();
+    std::function<void(const std::string&)> scriptedPickFailed = std::move(screen.scriptedPickFailed);
+    const bool scripted = std::exchange(screen.scriptedPick, {}) == photo.path;
     if (!image) {
         // The image said why in the log; the picker stays, the photo crossed out.
-        screen_->loader->setBroken(path);
-        screen_->grid->setNeedsDisplay();
-        screen_->albums->setNeedsDisplay();
+        screen.loader->setBroken(photo, failure);
+        screen.grid->setNeedsDisplay();
+        screen.albums->setNeedsDisplay();
+        if (scripted && scriptedPickFailed)
+            scriptedPickFailed(photo.path + ": " + screen.loader->whyBroken(photo));
         return;
     }
     Ref<UIImagePickerController> keep(this);
@@ -292,7 +420,8 @@ bool UIImagePickerController::isPicking() const
     return screen_ && screen_->picking;
 }
 
-std::optional<CGPoint> UIImagePickerController::pointToPick(const std::string& path, std::string& failure)
+std::optional<CGPoint> UIImagePickerController::pointToPick(const std::string& path, std::string& failure,
+                                                            std::function<void(const std::string&)> ifBroken)
 {
     if (!screen_ || !screen_->library) {
         failure = "the picker has not read the photo library";
@@ -304,6 +433,13 @@ std::optional<CGPoint> UIImagePickerController::pointToPick(const std::string& p
         failure = path + " is not a photo the picker shows";
         return std::nullopt;
     }
+    const photos::Photo& found = screen_->library->albums[album].photos[photo];
+    if (const std::string why = screen_->loader->whyBroken(found); !why.empty()) {
+        failure = found.path + ": " + why;
+        return std::nullopt;
+    }
+    screen_->scriptedPick = found.path;
+    screen_->scriptedPickFailed = std::move(ifBroken);
     if (screen_->album != album)
         showAlbum(album);
     PhotoGridView& grid = *screen_->grid;

@@ -8,6 +8,7 @@
 // thumbnail or its opening failed, each said once in the log) is crossed out,
 // and a tap on it does nothing.
 
+#include "Photos/LibraryWatcher.h"
 #include "UIKit/UIViewController.h"
 
 #include <cstdint>
@@ -16,6 +17,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+
+namespace photos {
+struct Library;
+}
 
 class NSDictionary;
 class UIImage;
@@ -61,6 +67,11 @@ public:
     // for the user's pictures folder.
     static void setLibraryFolder(const std::string& folder);
     static std::string libraryFolder();
+    // Platform: whether pickers watch the library for changes while they
+    // run (set at launch: in a window, yes; headless, for reproducible runs,
+    // no). A picker that does not watch reads the library at its first showing.
+    // The options are for tests (a stand-in for the kernel's watches).
+    static void setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options = {});
     // Platform: photos the user dropped onto the window join the library for
     // the rest of the run, first in its first album; a picker on screen shows
     // them at its next showing.
@@ -68,8 +79,11 @@ public:
 
     // Platform, for scripted use and tests: where on the screen to tap to pick
     // the photo at that path (opening its album first, and scrolling it into
-    // view) or to cancel; none, with the reason, when the picker cannot.
-    std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure);
+    // view) or to cancel; none, with the reason, when the picker cannot. A
+    // photo known to be broken cannot be picked; one found broken when the
+    // tap opens it is told to `ifBroken`, with the path and why.
+    std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure,
+                                       std::function<void(const std::string&)> ifBroken = {});
     std::optional<CGPoint> pointToCancel(std::string& failure);
     // What the bar says, and whether the list of albums is showing.
     std::string title() const;
@@ -84,16 +98,21 @@ private:
     struct Screen;
 
     // Runs the job on a worker; the function it yields runs on the main
-    // thread, given the picker, and the screen waits for it.
+    // thread, given the picker, and is awaited work until then (see
+    // NSRunLoop.h).
     void submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
                        std::int64_t priority = 0);
     void cancelTapped();
     void backTapped();
     void showAlbums();
     void showAlbum(std::size_t album);
-    void libraryArrived();
+    void setBackButton();
+    void readLibrary();
+    void libraryArrived(std::shared_ptr<const photos::Library> library, bool watched);
+    void showLibrary(std::shared_ptr<const photos::Library> library);
+    void fingerLifted();
     void photoTapped(std::size_t index);
-    void photoOpened(Ref<UIImage> image);
+    void photoOpened(Ref<UIImage> image, const std::string& failure);
 
     UIImagePickerControllerDelegate* delegate_ = nullptr;   // not kept, as with every delegate
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;

@@ -50,10 +50,7 @@ TEST_F(ScriptedPicker, APickedPhotoInAnAlbumGoesOnTheCube)
                                   "1.25 capture " + folder.file("leaving.png") + "\n"
                                   "2.0 capture " + folder.file("cube.png") + "\n");
     ASSERT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.logMessages,
-              std::vector<std::string>{folder.file("Pictures/notes.txt") +
-                                       ": left out of the photo library: not an image in a format we read (JPEG, "
-                                       "PNG, WebP, HEIF, GIF)"});
+    EXPECT_EQ(result.logMessages, std::vector<std::string>{});   // notes.txt is no photo by its name
     // The list of albums: the library's own (red) and Trip's newest (blue).
     std::optional<PNGImage> albums = PNGImage::read(folder.file("albums.png"));
     ASSERT_TRUE(albums);
@@ -87,29 +84,36 @@ TEST_F(ScriptedPicker, TheSameRunCapturesTheSameScreenWithTheCacheEmptyOrFilled)
     EXPECT_EQ(readFile(folder.file("shot.png")), first);
 }
 
-TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndTapsOnItDoNothing)
+// Whole headers, data cut short: listed, but neither a thumbnail nor the photo can be made.
+void writeBrokenPhotos(TemporaryFolder& folder)
 {
-    // Whole headers, data cut short: listed, but neither a thumbnail nor the photo can be made.
     for (const char* name : {"Broken/cut.png", "Broken/later.png"}) {
-        writePhoto(folder.file("Pictures/") + name, {255, 0, 0}, 1'600'000'000);
-        std::filesystem::resize_file(folder.file("Pictures/") + name,
-                                     std::filesystem::file_size(folder.file("Pictures/") + name) - 20);
+        const std::string path = folder.file("Pictures/") + name;
+        writePhoto(path, {255, 0, 0}, name == std::string("Broken/cut.png") ? 1'600'000'300 : 1'600'000'000);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
     }
+}
+
+TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndStaysInPlace)
+{
+    writeBrokenPhotos(folder);
+    // The albums: the library's own, Broken, Trip; a tap on Broken's row opens it.
     const ProgramRun result = run(std::string(tapPhotoButton) +
-                                  "1.0 pick Broken/cut.png\n1.1 pick Broken/cut.png\n"
-                                  "1.5 pick Broken/later.png\n1.6 pick Broken/later.png\n"
+                                  "1.0 capture " + folder.file("albums.png") + "\n"
+                                  "1.2 down f 160 129\n1.25 up f 160 129\n"
                                   "2.0 capture " + folder.file("grid.png") + "\n"
-                                  "2.1 pick Trip/green.png\n"
-                                  "3.0 capture " + folder.file("cube.png") + "\n");
+                                  "2.5 capture " + folder.file("grid-again.png") + "\n"
+                                  "2.6 pick Trip/green.png\n"
+                                  "3.5 capture " + folder.file("cube.png") + "\n");
     ASSERT_EQ(result.status, 0) << result.errors;
     for (const char* name : {"cut.png", "later.png"}) {
         const std::string path = folder.file("Pictures/Broken/") + name;
         EXPECT_EQ(std::count_if(result.logMessages.begin(), result.logMessages.end(),
-                                [&](const std::string& m) { return m.rfind(path + ": ", 0) == 0; }),
+                                [&](const std::string& m) { return m.rfind(path + ": no thumbnail: ", 0) == 0; }),
                   1)
             << result.errors;
     }
-    EXPECT_EQ(result.logMessages.size(), 3u) << result.errors;   // and the line for notes.txt
+    EXPECT_EQ(result.logMessages.size(), 2u) << result.errors;
     std::optional<PNGImage> grid = PNGImage::read(folder.file("grid.png"));
     ASSERT_TRUE(grid);
     for (const int left : {4, 83}) {
@@ -118,8 +122,27 @@ TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndTapsOnItDoNothi
         EXPECT_EQ(corner, (RGBA{204, 204, 209, 255})) << "square at " << left;
         EXPECT_LT(middle.r, corner.r - 40) << "square at " << left << " is not crossed out";
     }
+    EXPECT_EQ(readFile(folder.file("grid.png")), readFile(folder.file("grid-again.png")));
     // The picker still picks.
     EXPECT_GT(middleOf("cube.png").g, 200);
+}
+
+// A script that picks a photo found broken, before its tap (its thumbnail on
+// screen failed) or by it, ends there.
+TEST_F(ScriptedPicker, APickOfAPhotoFoundBrokenEndsTheRunSayingWhichLineAndWhy)
+{
+    writeBrokenPhotos(folder);
+    for (const std::string& script : {std::string(tapPhotoButton) + "1.0 capture " + folder.file("albums.png") +
+                                          "\n1.2 pick Broken/cut.png\n2.0 pick red.png\n",
+                                      std::string(tapPhotoButton) + "1.0 pick Broken/later.png\n2.0 pick red.png\n"}) {
+        const ProgramRun result = run(script);
+        EXPECT_EQ(result.status, 1) << result.errors;
+        const std::string name = script.find("cut.png") != std::string::npos ? "cut.png" : "later.png";
+        const std::string line = script.find("cut.png") != std::string::npos ? "4" : "3";
+        const std::string expected =
+            "pelorin: " + folder.file("script") + ":" + line + ": " + folder.file("Pictures/Broken/") + name + ": ";
+        EXPECT_NE(result.errors.find(expected), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(ScriptedPicker, ACancelSlidesThePickerAwayAndTheCubeStaysBare)

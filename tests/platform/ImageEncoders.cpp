@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <gif_lib.h>
@@ -276,9 +277,24 @@ Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<
                                       block.data());
             EGifPutExtensionTrailer(gif);
         }
-        if (frame.transparentIndex >= 0) {
-            const GifByteType control[4] = {0x01, 0, 0, static_cast<GifByteType>(frame.transparentIndex)};
+        if (frame.transparentIndex >= 0 || frame.delay > 0 || frame.disposal > 0) {
+            const GifByteType control[4] = {
+                static_cast<GifByteType>(frame.disposal << 2 | (frame.transparentIndex >= 0 ? 1 : 0)),
+                static_cast<GifByteType>(frame.delay), static_cast<GifByteType>(frame.delay >> 8),
+                static_cast<GifByteType>(std::max(frame.transparentIndex, 0))};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        }
+        if (frame.width == 0 || frame.height == 0) {
+            // giflib's encoder ends an image's data only with its last pixel:
+            // an image of no pixels is written here, its data a clear code
+            // and an end code of 3 bits each.
+            const std::uint8_t image[] = {0x2C, std::uint8_t(frame.left), std::uint8_t(frame.left >> 8),
+                                          std::uint8_t(frame.top), std::uint8_t(frame.top >> 8),
+                                          std::uint8_t(frame.width), std::uint8_t(frame.width >> 8),
+                                          std::uint8_t(frame.height), std::uint8_t(frame.height >> 8),
+                                          0, 2, 1, 4 | 5 << 3, 0};
+            file.insert(file.end(), std::begin(image), std::end(image));
+            continue;
         }
         auto local = colourMap(frame.localPalette);
         EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local.get());

@@ -55,8 +55,10 @@ struct GIFFrame {
     bool interlaced = false;
     std::vector<std::array<std::uint8_t, 3>> localPalette;   // empty: the global one
     int transparentIndex = -1;
+    int delay = 0;      // hundredths of a second before the next image
+    int disposal = 0;   // what is done with the image's part before the next: 2 clear, 3 restore
     std::size_t commentBytes = 0;   // a comment this long before the frame
-    Bytes indices;   // width x height, row by row, top first
+    Bytes indices;   // width x height, row by row, top first (a width or height of 0 holds none)
 };
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
                 const std::vector<GIFFrame>& frames);

@@ -154,6 +154,7 @@ std::vector<FormatCase> formatCases()
         {"GIF frame smaller than the screen, first of two",
          [] {
              GIFFrame corner;
+             corner.delay = 10;
              corner.left = int(width / 2);
              corner.top = int(height / 2);
              corner.width = int(width / 2);

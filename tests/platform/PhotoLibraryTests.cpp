@@ -5,6 +5,7 @@
 #include "PhotoFiles.h"
 #include "Photos/NameOrder.h"
 #include "Photos/PhotoLibrary.h"
+#include "Photos/UniqueMerge.h"
 #include "ProgramRun.h"
 #include "ScopedEnvironment.h"
 #include "ScratchFolder.h"
@@ -15,13 +16,14 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 struct LibraryFile {
-    std::string path;         // in the library's folder; a trailing '/' makes a folder
+    std::string path;         // in the library's folder ("../" leads out of it); a trailing '/' makes a folder
     std::string content;      // "photo", "-> target" for a symbolic link, "fifo", or bytes written as they are
     std::time_t modified = 1'700'000'000;
 };
@@ -43,15 +45,12 @@ void PrintTo(const LibraryCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PhotoLibraryReading : public testing::TestWithParam<LibraryCase> {};
-
-TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
+void makeLibrary(const std::string& folder, const std::vector<LibraryFile>& files)
 {
-    ScratchFolder scratch;
-    const std::string folder = scratch / "Pictures";
     std::filesystem::create_directories(folder);
-    for (const LibraryFile& file : GetParam().files) {
+    for (const LibraryFile& file : files) {
         const std::string path = folder + "/" + file.path;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (file.path.back() == '/')
             std::filesystem::create_directories(path);
         else if (file.content == "photo")
@@ -63,20 +62,32 @@ TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
         else
             writeTextFile(path, file.content);
     }
+}
+
+class PhotoLibraryReading : public testing::TestWithParam<LibraryCase> {};
+
+TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "Pictures";
+    makeLibrary(folder, GetParam().files);
 
     LogCapture log;
     const photos::Library library = photos::readLibrary(folder);
     const std::vector<std::string>& messages = log.messages();
 
-    ASSERT_EQ(library.albums.size(), GetParam().albums.size());
+    std::vector<std::string> names;
+    for (const photos::Album& album : library.albums)
+        names.push_back(album.name == "Pictures" ? "" : album.name);
+    std::vector<std::string> expectedNames;
+    for (const ExpectedAlbum& album : GetParam().albums)
+        expectedNames.push_back(album.name);
+    ASSERT_EQ(names, expectedNames);
     for (std::size_t i = 0; i < library.albums.size(); ++i) {
-        const ExpectedAlbum& expected = GetParam().albums[i];
-        const photos::Album& album = library.albums[i];
-        EXPECT_EQ(album.name, expected.name.empty() ? "Pictures" : expected.name);
         std::vector<std::string> photos;
-        for (const photos::Photo& photo : album.photos)
+        for (const photos::Photo& photo : library.albums[i].photos)
             photos.push_back(photo.path.substr(folder.size() + 1));
-        EXPECT_EQ(photos, expected.photos) << "album " << album.name;
+        EXPECT_EQ(photos, GetParam().albums[i].photos) << "album " << library.albums[i].name;
     }
     ASSERT_EQ(messages.size(), GetParam().leftOut.size()) << log.text();
     for (const std::string& expected : GetParam().leftOut) {
@@ -90,63 +101,196 @@ TEST_P(PhotoLibraryReading, ListsAlbumsAndPhotosAndLeavesOutWhatIsNoPhoto)
     }
 }
 
+constexpr const char* again = "a folder the library holds already";
+
 INSTANTIATE_TEST_SUITE_P(
     Libraries, PhotoLibraryReading,
     testing::Values(
-        LibraryCase{"EmptyFolderIsOneEmptyAlbum", {}, {{"", {}}}, {}},
+        LibraryCase{"TheFolderItselfEmptyHasNoAlbums", {}, {}, {}},
         LibraryCase{"NewestFirstAndTiesByName",
                     {{"b.png", "photo", 100}, {"old.png", "photo", 50}, {"a.png", "photo", 100}, {"new.png", "photo", 200}},
                     {{"", {"new.png", "a.png", "b.png", "old.png"}}},
                     {}},
         LibraryCase{"FoldersInsideAreAlbumsInTheOrderOfTheirNames",
                     {{"top.png", "photo"}, {"zoo/z.png", "photo"}, {"Beach/b.png", "photo"}, {"attic/", ""},
-                     {"2020/", ""}, {"10/", ""}, {"9/", ""}},
-                    {{"", {"top.png"}}, {"9", {}}, {"10", {}}, {"2020", {}}, {"attic", {}}, {"Beach", {"Beach/b.png"}},
-                     {"zoo", {"zoo/z.png"}}},
+                     {"2020/x.png", "photo"}, {"10/y.png", "photo"}, {"9/z.png", "photo"}},
+                    {{"", {"top.png"}}, {"9", {"9/z.png"}}, {"10", {"10/y.png"}}, {"2020", {"2020/x.png"}},
+                     {"Beach", {"Beach/b.png"}}, {"zoo", {"zoo/z.png"}}},
                     {}},
-        LibraryCase{"OnlyOneLevelOfFolders",
-                    {{"trip/day1/deep.png", "photo"}, {"trip/t.png", "photo"}},
-                    {{"", {}}, {"trip", {"trip/t.png"}}},
+        LibraryCase{"CameraAndYearFoldersHoldEveryPhotoBeneathNewestFirst",
+                    {{"Camera/DCIM/100CANON/IMG_0001.JPG", "photo", 300},
+                     {"Camera/DCIM/101CANON/IMG_0002.jpg", "photo", 400},
+                     {"2024/05/IMG_0412.jpeg", "photo", 100},
+                     {"2024/06/IMG_0500.PNG", "photo", 200},
+                     {"2024/06/raw/notes.txt", "no photo"}},
+                    {{"2024", {"2024/06/IMG_0500.PNG", "2024/05/IMG_0412.jpeg"}},
+                     {"Camera", {"Camera/DCIM/101CANON/IMG_0002.jpg", "Camera/DCIM/100CANON/IMG_0001.JPG"}}},
                     {}},
-        LibraryCase{"HiddenFilesAndFoldersAreNotLooked", {{".hidden.png", "photo"}, {".thumbnails/x.png", "photo"}},
-                    {{"", {}}}, {}},
-        LibraryCase{"FilesThatAreNoPhotosAreLeftOutWithALine",
+        LibraryCase{"PhotosOfOneMomentGoFolderByFolderInTheOrderOfTheirNames",
+                    {{"Trip/b.png", "photo"}, {"Trip/day 10/a.png", "photo"}, {"Trip/day 9/a.png", "photo"},
+                     {"Trip/a.png", "photo"}, {"Trip/day 9/b.png", "photo"}},
+                    {{"Trip", {"Trip/a.png", "Trip/b.png", "Trip/day 9/a.png", "Trip/day 9/b.png", "Trip/day 10/a.png"}}},
+                    {}},
+        LibraryCase{"AnAlbumEmptyAtEveryDepthIsNotListed",
+                    {{"Empty/a/b/c/", ""}, {"Empty/d/notes.txt", "no photo"}, {"Full/x/y/z.png", "photo"}},
+                    {{"Full", {"Full/x/y/z.png"}}},
+                    {}},
+        LibraryCase{"HiddenFilesAndFoldersAreLeftOutAtEveryDepth",
+                    {{".hidden.png", "photo"}, {".thumbnails/x.png", "photo"}, {"Album/.cache/x.png", "photo"},
+                     {"Album/y.png", "photo"}, {"Album/deep/.z.png", "photo"}},
+                    {{"Album", {"Album/y.png"}}},
+                    {}},
+        LibraryCase{"FilesArePhotosByTheirNamesInAnyCaseAndNothingIsOpened",
                     {{"notes.txt", "shopping list"},
+                     {"photo.txt", "photo"},
+                     {"jpg", "photo"},
                      {"fake.jpg", "\xFF\xD8\xFF"},
-                     {"broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)},
-                     {"ok.png", "photo"},
-                     {"Album/empty.png", ""},
-                     {"large.bin", std::string(300 * 1024, 'x')}},
-                    {{"", {"ok.png"}}, {"Album", {}}},
-                    {"notes.txt", "fake.jpg", "broken.png", "Album/empty.png", "large.bin"}},
+                     {"empty.WebP", ""},
+                     {"a.Jpeg", "photo", 1'800'000'000},
+                     {"b.gif", "photo", 1'800'000'000},
+                     {"c.HEIC", "photo", 1'800'000'000},
+                     {"d.heif", "photo", 1'800'000'000}},
+                    {{"", {"a.Jpeg", "b.gif", "c.HEIC", "d.heif", "empty.WebP", "fake.jpg"}}},
+                    {}},
         LibraryCase{"NamesAreLoggedWithTheirControlCharactersEscaped",
-                    {{"bad\nname.jpg", "junk"}, {"bad\x1b[31mred.jpg", "junk"}, {"Tab\tbed/", ""}, {"Tab\tbed/x", "junk"}},
-                    {{"", {}}, {"Tab\tbed", {}}},
-                    {"bad\\x0aname.jpg", "bad\\x1b[31mred.jpg", "Tab\\x09bed/x"}},
+                    {{"bad\nname.jpg", "fifo"}, {"bad\x1b[31mred.jpg", "-> nowhere"}, {"Tab\tbed/x.png", "fifo"}},
+                    {},
+                    {"bad\\x0aname.jpg", "bad\\x1b[31mred.jpg", "Tab\\x09bed/x.png"}},
         LibraryCase{"LinksAreFollowedAndThoseThatLeadNowhereAreLeftOutWithALine",
                     {{"good.png", "photo"},
                      {"alias.png", "-> good.png"},
                      {"dangling.jpg", "-> /nonexistent"},
                      {"loop1.jpg", "-> loop2.jpg"},
                      {"loop2.jpg", "-> loop1.jpg"},
-                     {"Trip/t.png", "photo"},
-                     {"Linked trip", "-> Trip"},
                      {"Nowhere", "-> Gone"},
                      {"pipe.jpg", "fifo"}},
-                    {{"", {"alias.png", "good.png"}}, {"Linked trip", {"Linked trip/t.png"}}, {"Trip", {"Trip/t.png"}}},
+                    {{"", {"alias.png", "good.png"}}},
                     {"dangling.jpg: No such file or directory", "loop1.jpg: Too many levels of symbolic links",
                      "loop2.jpg: Too many levels of symbolic links", "Nowhere: No such file or directory",
-                     "pipe.jpg: not a file or a folder"}}),
+                     "pipe.jpg: not a file or a folder"}},
+        LibraryCase{"ALinkIntoTheLibraryOrALoopIsLeftOutOnceNotTheFolderItLeadsTo",
+                    {{"Trip/t.png", "photo"}, {"Linked trip", "-> Trip"}, {"Trip/up", "-> .."},
+                     {"Trip/day/back", "-> ../../Trip"}},
+                    {{"Trip", {"Trip/t.png"}}},
+                    {std::string("Linked trip: ") + again, std::string("Trip/up: ") + again,
+                     std::string("Trip/day/back: ") + again}},
+        LibraryCase{"ALinkToAFolderOutsideIsAnAlbumAndASecondLinkToItIsLeftOut",
+                    {{"../Outside/o.png", "photo"}, {"../Outside/more/m.png", "photo", 1'600'000'000},
+                     {"Away", "-> ../Outside"}, {"Trip/t.png", "photo"}, {"Trip/away too", "-> ../../Outside"}},
+                    {{"Away", {"Away/o.png", "Away/more/m.png"}}, {"Trip", {"Trip/t.png"}}},
+                    {std::string("Trip/away too: ") + again}}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
+
+// Inotify's open events on every folder of a tree: the files opened in it,
+// and the folders themselves.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& top) : inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+            if (entry.is_directory())
+                inotify_add_watch(inotify_, entry.path().c_str(), IN_OPEN | IN_ONLYDIR);
+        inotify_add_watch(inotify_, top.c_str(), IN_OPEN | IN_ONLYDIR);
+        count();   // the walk above
+    }
+    ~OpenCounter() { close(inotify_); }
+
+    // Files opened, and folders opened (each counted by its own watch).
+    std::pair<std::size_t, std::size_t> count()
+    {
+        std::size_t files = 0;
+        std::size_t folders = 0;
+        alignas(inotify_event) char events[64 * 1024];
+        for (ssize_t got; (got = read(inotify_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (!(event->mask & IN_ISDIR))
+                    ++files;
+                else if (event->len == 0)
+                    ++folders;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return {files, folders};
+    }
+
+private:
+    int inotify_;
+};
+
+TEST(PhotoLibraryListing, ReadsEachEntryOnceAndOpensNoPhoto)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "Pictures";
+    writePhoto(folder + "/top.png", {1, 2, 3}, 1'600'000'000);
+    std::size_t entries = 2 + 1;   // the library folder: ".", "..", top.png
+    std::size_t folders = 1;
+    std::size_t photos = 1;
+    for (int year = 0; year < 3; ++year) {
+        const std::string yearFolder = folder + "/" + std::to_string(2020 + year);
+        entries += 1;
+        folders += 1;
+        entries += 2 + 4;   // ".", "..", and its months
+        for (int month = 1; month <= 4; ++month) {
+            const std::string monthFolder = yearFolder + "/0" + std::to_string(month);
+            folders += 1;
+            entries += 2;
+            std::filesystem::create_directories(monthFolder);
+            for (int i = 0; i < 20; ++i) {
+                const std::string name = monthFolder + "/IMG_" + std::to_string(i) + ".jpg";
+                std::filesystem::create_hard_link(folder + "/top.png", name);
+                ++entries;
+                ++photos;
+            }
+            writeTextFile(monthFolder + "/IMG_0.xmp", "sidecar");
+            writeTextFile(monthFolder + "/.hidden.jpg", "hidden");
+            entries += 2;
+        }
+    }
+    OpenCounter opens(folder);
+    const photos::Library library = photos::readLibrary(folder);
+    const auto [filesOpened, foldersOpened] = opens.count();
+    EXPECT_EQ(filesOpened, 0u);
+    EXPECT_EQ(foldersOpened, folders);
+    EXPECT_EQ(library.entriesRead, entries);
+    EXPECT_EQ(library.folders.size(), folders);
+    std::size_t listed = 0;
+    for (const photos::Album& album : library.albums)
+        listed += album.photos.size();
+    EXPECT_EQ(listed, photos);
+    ASSERT_EQ(library.albums.size(), 4u);
+    EXPECT_EQ(library.albums[1].photos.size(), 80u);
+    EXPECT_EQ(library.albums[0].photos[0].size, std::filesystem::file_size(folder + "/top.png"));
+}
+
+// Joining the dropped photos to the first album: each photo's key is asked
+// for once, where comparing each photo with every one kept before it asks
+// for as many keys as there are pairs.
+TEST(PhotoLibraryListing, JoiningListsAsksForEachKeyOnce)
+{
+    std::vector<std::string> first{"c", "a"};
+    std::vector<std::string> rest;
+    for (int i = 0; i < 10'000; ++i)
+        rest.push_back(std::to_string(i % 5'000));
+    rest.push_back("a");
+    std::size_t asked = 0;
+    photos::appendUnseen(first, rest, [&](const std::string& item) {
+        ++asked;
+        return item;
+    });
+    EXPECT_EQ(asked, 2u + rest.size());
+    ASSERT_EQ(first.size(), 2u + 5'000u);
+    EXPECT_EQ(first[0], "c");
+    EXPECT_EQ(first[1], "a");
+    EXPECT_EQ(first[2], "0");
+    EXPECT_EQ(first.back(), "4999");
+}
 
 TEST(PhotoLibraryReading, AMissingFolderIsAnEmptyLibraryAndNoError)
 {
     ScratchFolder scratch;
     LogCapture log;
     const photos::Library library = photos::readLibrary(scratch / "nowhere");
-    ASSERT_EQ(library.albums.size(), 1u);
-    EXPECT_EQ(library.albums[0].name, "nowhere");
-    EXPECT_TRUE(library.albums[0].photos.empty());
+    EXPECT_TRUE(library.albums.empty());
     EXPECT_TRUE(log.messages().empty());
 }
 
@@ -231,8 +375,7 @@ TEST(PhotoLibraryReading, AFolderThatCannotBeReadIsNoAlbumAndGetsALine)
         const std::vector<std::string> expected{
             folder + "/Locked: left out of the photo library: Permission denied",
             scratch / "Closed" + ": the photo library cannot be read: Permission denied"};
-        const bool listed = library.albums.size() == 2 && library.albums[1].name == "Open" &&
-                            closed.albums.size() == 1 && closed.albums[0].photos.empty();
+        const bool listed = library.albums.size() == 1 && library.albums[0].name == "Open" && closed.albums.empty();
         if (listed && logMessagesIn(log) == expected)
             return true;
         std::fprintf(stderr, "%zu albums; the log:\n%s", library.albums.size(), log.c_str());
@@ -284,7 +427,8 @@ TEST(PhotoLibraryReading, DroppedPhotosLeadTheFirstAlbumLatestFirstAndOnlyOnce)
                                                scratch / "Pictures/new.png"}));
     EXPECT_EQ(library.albums[1].photos.size(), 1u);
     ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0].rfind(scratch / "elsewhere/notes.txt: left out of the photo library: ", 0), 0u);
+    EXPECT_EQ(log.messages()[0], scratch / "elsewhere/notes.txt: left out of the photo library: not named as an image "
+                                           "in a format we read (JPEG, PNG, WebP, HEIF, GIF)");
 }
 
 }

@@ -401,10 +401,10 @@ TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
     loader.thumbnail(good);
     loader.thumbnail(cut);
     loader.endPass();
-    loader.setBroken(good.path);   // its opening failed while its thumbnail was on the way
+    loader.setBroken(good, "cut short");   // its opening failed while its thumbnail was on the way
     release.set_value();
     host.runFor(0);
-    loader.setBroken(shown.path);   // its opening failed after its thumbnail came
+    loader.setBroken(shown, "cut short");   // its opening failed after its thumbnail came
     loader.beginPass();
     for (const photos::Photo* photo : {&good, &shown, &cut}) {
         EXPECT_TRUE(loader.broken(*photo)) << photo->path;

@@ -55,12 +55,24 @@ std::string textOf(const std::vector<imageio::TextEntry>& texts, const std::stri
     return "(none)";
 }
 
+// The text under the key in the PNG file, as the image source reads it.
+std::string textIn(const std::string& path, const std::string& key)
+{
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
+    imageio::Properties properties;
+    std::string failure;
+    if (!source || !source->properties(properties, failure))
+        return "(unreadable: " + failure + ")";
+    return textOf(properties.text, key);
+}
+
 class ThumbnailCaching : public testing::Test {
 protected:
     void SetUp() override
     {
         writePhoto(photo.path, {250, 20, 30}, 1'600'000'000, 300, 200);
         photo.modified = 1'600'000'000;
+        photo.size = std::filesystem::file_size(photo.path);
     }
 
     photos::Thumbnail make()
@@ -92,12 +104,9 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
         ASSERT_EQ(stat(folder.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
     }
-    Ref<CGImageSource> source = CGImageSourceCreateWithFile(written);
-    imageio::Properties properties;
-    std::string failure;
-    ASSERT_TRUE(source && source->properties(properties, failure)) << failure;
-    EXPECT_EQ(textOf(properties.text, "Thumb::URI"), photos::fileURI(photo.path));
-    EXPECT_EQ(textOf(properties.text, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textIn(written, "Thumb::URI"), photos::fileURI(photo.path));
+    EXPECT_EQ(textIn(written, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textIn(written, "Thumb::Size"), std::to_string(photo.size));
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
 }
@@ -183,6 +192,37 @@ TEST_F(ThumbnailCaching, AThumbnailOfAnotherTimeOrAnotherFileOrBrokenDoesNotCoun
     std::string failure;
     EXPECT_FALSE(photos::makeThumbnail(touched, cache, failure).empty()) << failure;
     EXPECT_FALSE(cache.read(touched).empty());
+}
+
+// The bytes without the text chunk of that key.
+std::string withoutText(std::string bytes, const std::string& key)
+{
+    const std::size_t type = bytes.find("tEXt" + key + '\0');
+    if (type == std::string::npos)
+        return bytes;
+    const std::size_t length = static_cast<unsigned char>(bytes[type - 1]) | static_cast<unsigned char>(bytes[type - 2]) << 8;
+    return bytes.erase(type - 4, 12 + length);
+}
+
+TEST_F(ThumbnailCaching, APhotoReplacedWithinTheSameSecondCountsByItsSizeUnlessTheThumbnailHasNone)
+{
+    make();
+    // Another photo under the name, of the same time and another size.
+    writePhoto(photo.path, {0, 0, 255}, photo.modified, 30, 20);
+    photos::Photo replaced = photo;
+    replaced.size = std::filesystem::file_size(photo.path);
+    ASSERT_NE(replaced.size, photo.size);
+    EXPECT_TRUE(cache.read(replaced).empty());
+    std::string failure;
+    const photos::Thumbnail remade = photos::makeThumbnail(replaced, cache, failure);
+    ASSERT_FALSE(remade.empty()) << failure;
+    EXPECT_EQ(remade.pixels[0], 0xFF0000FFu);
+
+    // One another program wrote without a size counts by its time alone.
+    const std::string bytes = readTextFile(cache.pathFor(replaced));
+    writeTextFile(cache.pathFor(replaced), withoutText(bytes, "Thumb::Size"));
+    ASSERT_EQ(textIn(cache.pathFor(replaced), "Thumb::Size"), "(none)");
+    EXPECT_FALSE(cache.read(photo).empty());
 }
 
 TEST(ThumbnailCacheFailures, AFolderThatCannotBeMadeKeepsNothingButTheThumbnailStillComes)

@@ -19,6 +19,13 @@ void PhotoGridView::show(std::shared_ptr<const photos::Album> album, std::weak_p
     setNeedsDisplay();
 }
 
+void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
+{
+    album_ = std::move(album);
+    setContentOffset(contentOffset());
+    setNeedsDisplay();
+}
+
 CGRect PhotoGridView::cellRect(std::size_t index)
 {
     const auto row = static_cast<CGFloat>(index / columns);

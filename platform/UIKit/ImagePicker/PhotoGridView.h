@@ -19,7 +19,11 @@ public:
     static constexpr CGFloat gap = 4;
     static constexpr int columns = 4;
 
+    // From the top.
     void show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader);
+    // The album as it is now, where it was scrolled to.
+    void update(std::shared_ptr<const photos::Album> album);
+    const photos::Album* album() const { return album_.get(); }
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
 
     // The square of the photo at that index, in the content's coordinates.

@@ -93,20 +93,29 @@ void PickerScrollView::touchesEnded(UITouchSet* touches, UIEvent*)
     if (!dragging_) {
         if (pointInside(here))
             tapped(CGPointMake(here.x, here.y + offset_));
+        lifted();
         return;
     }
     // A finger that rested before lifting leaves no momentum.
-    if (touch->timestamp() - lastTime_ > 0.1 || std::abs(velocity_) < stoppingSpeed)
-        return;
-    lastStep_ = backend::clock().now();
-    momentum_ = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(stepInterval, true, [this](NSTimer*) {
-        decelerate();
-    }));
+    if (touch->timestamp() - lastTime_ <= 0.1 && std::abs(velocity_) >= stoppingSpeed) {
+        lastStep_ = backend::clock().now();
+        momentum_ = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(stepInterval, true, [this](NSTimer*) {
+            decelerate();
+        }));
+    }
+    lifted();
 }
 
 void PickerScrollView::touchesCancelled(UITouchSet*, UIEvent*)
 {
     tracking_ = false;
+    lifted();
+}
+
+void PickerScrollView::lifted()
+{
+    if (liftHandler_)
+        liftHandler_();
 }
 
 bool PickerScrollView::scrollWheel(CGPoint, CGFloat notches)

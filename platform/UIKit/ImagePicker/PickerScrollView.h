@@ -9,6 +9,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 class PickerScrollView : public UIView {
 public:
     bool initWithFrame(CGRect frame) override;
@@ -21,6 +23,9 @@ public:
     void scrollToShow(CGFloat top, CGFloat bottom);
     bool isDecelerating() const { return momentum_ != nullptr; }
     void stopScrolling();
+    // A finger is down on it; the handler is called when it lifts.
+    bool isTouched() const { return tracking_; }
+    void setLiftHandler(std::function<void()> handler) { liftHandler_ = std::move(handler); }
 
     void touchesBegan(UITouchSet* touches, UIEvent* event) override;
     void touchesMoved(UITouchSet* touches, UIEvent* event) override;
@@ -41,6 +46,7 @@ protected:
 
 private:
     void decelerate();
+    void lifted();
 
     CGFloat offset_ = 0;
     bool tracking_ = false;
@@ -51,4 +57,5 @@ private:
     CGFloat velocity_ = 0;   // points a second, content moving up
     Ref<NSTimer> momentum_;
     backend::Nanoseconds lastStep_ = 0;
+    std::function<void()> liftHandler_;
 };
