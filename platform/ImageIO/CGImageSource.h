@@ -49,7 +49,12 @@ struct Properties {
     std::size_t height = 0;   // upright
     Orientation orientation = 1;
     bool hasAlpha = false;
+    // The rows can be decoded top to bottom as they stand upright (no
+    // orientation to apply, no interlacing), and the format can stream them.
+    bool rowsInOrder = false;
 };
+
+class RowStream;
 
 }
 
@@ -63,12 +68,24 @@ public:
     bool properties(imageio::Properties& properties, std::string& failure);
     // The whole image, upright; none with the reason.
     Ref<CGImage> createImage(std::string& failure, std::string* warning = nullptr);
+    // The image, decoded when it is drawn: drawing it streams its rows from
+    // the file through the drawing (see CGImage), and asking for its pixels
+    // any other way decodes it whole, once. Its sides and layout come from
+    // the header. An image whose rows cannot be streamed upright in order is
+    // decoded whole now. None, with the reason, as createImage; the file's
+    // faults found while drawing are logged then, naming the file.
+    Ref<CGImage> createImageDecodedWhenDrawn(std::string& failure, std::string* warning = nullptr);
+    // Platform-only: the stored rows, for a destination of the sides given;
+    // none, with the reason, where the format cannot stream them.
+    std::unique_ptr<imageio::RowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight,
+                                                   std::string& failure);
     // The image scaled down, aspect kept, so that neither side passes
     // maxPixelSize (never scaled up; 0 for no bound), upright. Cheap where the format allows:
     // an embedded EXIF thumbnail that is large enough, or scaled decoding.
     Ref<CGImage> createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning = nullptr);
 
     const std::string& path() const { return path_; }
+    NSData* data() const;
 
     // Lowers (or raises) the largest image this source decodes, in pixels;
     // imageio::maxPixels unless set.

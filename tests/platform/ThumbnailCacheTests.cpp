@@ -60,6 +60,7 @@ protected:
     {
         writePhoto(photo.path, {250, 20, 30}, 1'600'000'000, 300, 200);
         photo.modified = 1'600'000'000;
+        photo.size = std::filesystem::file_size(photo.path);
     }
 
     photos::Thumbnail make()
@@ -96,6 +97,7 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
     ASSERT_TRUE(texts);
     EXPECT_EQ(textOf(*texts, "Thumb::URI"), photos::fileURI(photo.path));
     EXPECT_EQ(textOf(*texts, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textOf(*texts, "Thumb::Size"), std::to_string(photo.size));
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
 }
@@ -176,6 +178,37 @@ TEST_F(ThumbnailCaching, AThumbnailOfAnotherTimeOrAnotherFileOrBrokenDoesNotCoun
     std::string failure;
     EXPECT_FALSE(photos::makeThumbnail(touched, cache, failure).empty()) << failure;
     EXPECT_FALSE(cache.read(touched).empty());
+}
+
+// The bytes without the text chunk of that key.
+std::string withoutText(std::string bytes, const std::string& key)
+{
+    const std::size_t type = bytes.find("tEXt" + key + '\0');
+    if (type == std::string::npos)
+        return bytes;
+    const std::size_t length = static_cast<unsigned char>(bytes[type - 1]) | static_cast<unsigned char>(bytes[type - 2]) << 8;
+    return bytes.erase(type - 4, 12 + length);
+}
+
+TEST_F(ThumbnailCaching, APhotoReplacedWithinTheSameSecondCountsByItsSizeUnlessTheThumbnailHasNone)
+{
+    make();
+    // Another photo under the name, of the same time and another size.
+    writePhoto(photo.path, {0, 0, 255}, photo.modified, 30, 20);
+    photos::Photo replaced = photo;
+    replaced.size = std::filesystem::file_size(photo.path);
+    ASSERT_NE(replaced.size, photo.size);
+    EXPECT_TRUE(cache.read(replaced).empty());
+    std::string failure;
+    const photos::Thumbnail remade = photos::makeThumbnail(replaced, cache, failure);
+    ASSERT_FALSE(remade.empty()) << failure;
+    EXPECT_EQ(remade.pixels[0], 0xFF0000FFu);
+
+    // One another program wrote without a size counts by its time alone.
+    const std::string bytes = readTextFile(cache.pathFor(replaced));
+    writeTextFile(cache.pathFor(replaced), withoutText(bytes, "Thumb::Size"));
+    ASSERT_EQ(textOf(*photos::pngTextChunks(readTextFile(cache.pathFor(replaced))), "Thumb::Size"), "(none)");
+    EXPECT_FALSE(cache.read(photo).empty());
 }
 
 TEST(ThumbnailCacheFailures, AFolderThatCannotBeMadeKeepsNothingButTheThumbnailStillComes)
