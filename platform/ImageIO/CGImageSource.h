@@ -19,7 +19,8 @@
 // Thread safety: sources share nothing. One source is used by one thread at
 // a time; different sources may be used on different threads at once. An
 // image made on one thread may be handed to another (through a queue that
-// synchronises), as long as only one thread holds references at a time.
+// synchronises); references to it may be taken and given up on both at
+// once (see NSObject).
 
 #include "CoreGraphics/CGImage.h"
 #include "Foundation/NSObject.h"
@@ -43,12 +44,19 @@ const char* nameOf(Format format);
 // EXIF orientation, 1 to 8: 1 is upright; 6 needs a quarter turn clockwise.
 using Orientation = int;
 
+// A keyword and its text, from a PNG file's text chunks (tEXt, zTXt, iTXt).
+struct TextEntry {
+    std::string key;
+    std::string value;
+};
+
 struct Properties {
     Format format = Format::unknown;
     std::size_t width = 0;    // upright
     std::size_t height = 0;   // upright
     Orientation orientation = 1;
     bool hasAlpha = false;
+    std::vector<TextEntry> text;   // PNG: the text chunks before the image data
     // The rows can be decoded top to bottom as they stand upright (no
     // orientation to apply, no interlacing), and the format can stream them.
     bool rowsInOrder = false;

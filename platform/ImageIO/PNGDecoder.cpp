@@ -125,6 +125,21 @@ Orientation orientationOf(const PNGSession& session)
     return readTIFFEXIF(exif, size).orientation;
 }
 
+// The text chunks libpng has read so far, zTXt inflated by libpng within its chunk limits.
+std::vector<TextEntry> textOf(const PNGSession& session)
+{
+    png_textp chunks = nullptr;
+    const int count = png_get_text(session.png, session.info, &chunks, nullptr);
+    std::vector<TextEntry> text;
+    for (int i = 0; i < count && chunks; ++i) {
+        const png_text& chunk = chunks[i];
+        const bool international = chunk.compression >= PNG_ITXT_COMPRESSION_NONE;
+        const std::size_t length = international ? chunk.itxt_length : chunk.text_length;
+        text.push_back({chunk.key ? chunk.key : "", chunk.text ? std::string(chunk.text, length) : std::string()});
+    }
+    return text;
+}
+
 // Palette, grey and low depths expanded, 16 bits reduced, transparency made
 // alpha, a filler byte where there is no alpha: always 4 bytes a pixel.
 bool setUpRGBA(PNGSession* session)
@@ -267,6 +282,7 @@ bool readPNGProperties(Input input, const Request& request, Properties& properti
     properties.format = Format::png;
     setUprightSize(properties, session->width, session->height, orientationOf(*session));
     properties.hasAlpha = session->hasAlpha;
+    properties.text = textOf(*session);
     properties.rowsInOrder = session->interlace == PNG_INTERLACE_NONE && !isTurned(properties.orientation);
     return true;
 }
