@@ -100,7 +100,8 @@ private:
     struct Screen;
 
     // Runs the job on a worker; the function it yields runs on the main
-    // thread, given the picker, and the screen waits for it.
+    // thread, given the picker, and is awaited work until then (see
+    // NSRunLoop.h).
     void submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
                        std::int64_t priority = 0);
     void cancelTapped();
