@@ -506,6 +506,11 @@ std::string UIImagePickerController::title() const
     return screen_ ? screen_->bar->title() : std::string();
 }
 
+bool UIImagePickerController::hasReadLibrary() const
+{
+    return screen_ && screen_->library;
+}
+
 bool UIImagePickerController::showsAlbums() const
 {
     return screen_ && !screen_->album;

@@ -89,6 +89,8 @@ public:
     std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure,
                                        std::function<void(const std::string&)> ifBroken = {});
     std::optional<CGPoint> pointToCancel(std::string& failure);
+    // The library has been read (and is on screen from the next display pass).
+    bool hasReadLibrary() const;
     // What the bar says, and whether the list of albums is showing.
     std::string title() const;
     bool showsAlbums() const;
