@@ -238,11 +238,11 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
 }
 
 // Ink to light. Adobe's files store the inks inverted (255 is no ink).
-void convertCMYK(Canvas& canvas, std::size_t rows, bool inverted)
+void convertCMYK(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count, bool inverted)
 {
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::uint8_t* pixel = canvas.row(y);
-        for (std::size_t x = 0; x < canvas.width(); ++x, pixel += 4) {
+    for (std::size_t y = 0; y < count; ++y) {
+        std::uint8_t* pixel = rows + y * bytesPerRow;
+        for (std::size_t x = 0; x < width; ++x, pixel += 4) {
             unsigned ink[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
             if (!inverted)
                 for (unsigned& value : ink)
@@ -284,21 +284,22 @@ unsigned reductionFor(std::size_t width, std::size_t height, std::size_t wanted)
 bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const Request& request,
                              Decoded& decoded);
 
-bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::string& failure,
-                    bool mayUseEmbedded)
+// What a decode that read its rows says: empty for a whole, sound file.
+// `rest`: how the rows it could not read are shown.
+std::string warningOf(const JPEGSession& session, bool complete, const char* rest)
 {
-    auto session = std::make_unique<JPEGSession>();
-    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
-        return false;
-    jpeg_decompress_struct& info = session->info;
-    const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
-    if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, request, decoded))
-        return true;
-    if (request.embeddedOnly) {
-        failure = "no thumbnail beside the image";
-        return false;
-    }
+    if (!complete)
+        return failureOf(session) + rest;
+    if (session.ranDry)
+        return std::string("the JPEG data ends early") + rest;
+    if (session.warning[0] != '\0')
+        return std::string("damaged JPEG data (") + session.warning + ")" + rest;
+    return {};
+}
 
+// RGBX, or CMYK to be turned into it; libjpeg's memory bounded by the image.
+bool setOutputColours(jpeg_decompress_struct& info, std::string& failure)
+{
     switch (info.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
@@ -314,6 +315,26 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     }
     info.mem->max_memory_to_use = workingMemory + 8L * static_cast<long>(info.image_width) * info.image_height;
+    return true;
+}
+
+bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::string& failure,
+                    bool mayUseEmbedded)
+{
+    auto session = std::make_unique<JPEGSession>();
+    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
+        return false;
+    jpeg_decompress_struct& info = session->info;
+    const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
+    if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, request, decoded))
+        return true;
+    if (request.embeddedOnly) {
+        failure = "no thumbnail beside the image";
+        return false;
+    }
+
+    if (!setOutputColours(info, failure))
+        return false;
     if (request.thumbnailSize > 0) {
         info.scale_num = 1;
         info.scale_denom = reductionFor(info.image_width, info.image_height, request.thumbnailSize);
@@ -335,16 +356,10 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     }
     if (info.out_color_space == JCS_CMYK)
-        convertCMYK(canvas, session->goodRows, info.saw_Adobe_marker);
+        convertCMYK(canvas.row(0), canvas.bytesPerRow(), canvas.width(), session->goodRows, info.saw_Adobe_marker);
     canvas.fillMissingFrom(session->goodRows);
 
-    const char* rest = session->goodRows < canvas.height() ? canvas.missingPartNote() : "";
-    if (!complete)
-        decoded.warning = failureOf(*session) + rest;
-    else if (session->ranDry)
-        decoded.warning = std::string("the JPEG data ends early") + rest;
-    else if (session->warning[0] != '\0')
-        decoded.warning = std::string("damaged JPEG data (") + session->warning + ")" + rest;
+    decoded.warning = warningOf(*session, complete, session->goodRows < canvas.height() ? canvas.missingPartNote() : "");
     decoded.orientation = exif.orientation;
     return true;
 }
@@ -376,6 +391,102 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
     return true;
 }
 
+
+bool startRows(JPEGSession* session)
+{
+    if (setjmp(session->jump))
+        return false;
+    jpeg_start_decompress(&session->info);
+    return true;
+}
+
+bool readSomeRows(JPEGSession* session, JSAMPROW* rows, JDIMENSION count, JDIMENSION& got)
+{
+    if (setjmp(session->jump))
+        return false;
+    got = jpeg_read_scanlines(&session->info, rows, count);
+    return true;
+}
+
+// Rows read as the caller asks for them, the way readRows reads them.
+class JPEGRowStream final : public RowStream {
+public:
+    explicit JPEGRowStream(std::unique_ptr<JPEGSession> session)
+        : session_(std::move(session)), multiScan_(jpeg_has_multiple_scans(&session_->info) != 0)
+    {
+    }
+
+    std::size_t width() const override { return session_->info.output_width; }
+    std::size_t height() const override { return session_->info.output_height; }
+
+    void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
+    {
+        jpeg_decompress_struct& info = session_->info;
+        std::size_t done = 0;
+        while (done < count && !broken_ && info.output_scanline < info.output_height) {
+            JSAMPROW pointers[16];
+            const auto asked = static_cast<JDIMENSION>(std::min<std::size_t>(16, count - done));
+            for (JDIMENSION i = 0; i < asked; ++i)
+                pointers[i] = rows + (done + i) * bytesPerRow;
+            JDIMENSION got = 0;
+            const bool failed = !readSomeRows(session_.get(), pointers, asked, got);
+            if (failed || (session_->scanCutShort && !multiScan_) || got == 0) {
+                broken_ = true;
+                failed_ = failed;
+                break;
+            }
+            if (info.out_color_space == JCS_CMYK)
+                convertCMYK(rows + done * bytesPerRow, bytesPerRow, width(), got, info.saw_Adobe_marker);
+            done += got;
+        }
+        rowsFromFile_ += done;
+        if (done < count)
+            fillMissingRows(rows + done * bytesPerRow, bytesPerRow, width(), count - done, true);
+        if (broken_ || info.output_scanline == info.output_height)
+            warning_ = warningOf(*session_, !failed_, broken_ ? missingPartNote(true) : "");
+    }
+
+private:
+    std::unique_ptr<JPEGSession> session_;
+    bool multiScan_;
+    bool broken_ = false;   // no more rows come from the file
+    bool failed_ = false;   // libjpeg gave up on it
+};
+
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
+// destination no larger than the rows on either side.
+unsigned streamReduction(const jpeg_decompress_struct& info, std::size_t destinationWidth,
+                         std::size_t destinationHeight)
+{
+    for (unsigned denominator = 8; denominator > 1; denominator /= 2)
+        if (std::uint64_t{destinationWidth} * denominator <= info.image_width &&
+            std::uint64_t{destinationHeight} * denominator <= info.image_height)
+            return denominator;
+    return 1;
+}
+
+}
+
+std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
+                                      std::size_t destinationHeight, std::string& failure)
+{
+    auto session = std::make_unique<JPEGSession>();
+    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
+        return nullptr;
+    jpeg_decompress_struct& info = session->info;
+    if (isTurned(readEXIF(session->exif, session->exifSize, false).orientation)) {
+        failure = "its rows are stored turned";
+        return nullptr;
+    }
+    if (!setOutputColours(info, failure))
+        return nullptr;
+    info.scale_num = 1;
+    info.scale_denom = streamReduction(info, destinationWidth, destinationHeight);
+    if (!computeOutputSize(session.get()) || !startRows(session.get())) {
+        failure = failureOf(*session);
+        return nullptr;
+    }
+    return std::make_unique<JPEGRowStream>(std::move(session));
 }
 
 bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -390,6 +501,8 @@ bool readJPEGProperties(Input input, const Request& request, Properties& propert
     properties.format = Format::jpeg;
     setUprightSize(properties, session->info.image_width, session->info.image_height, exif.orientation);
     properties.hasAlpha = false;
+    // A progressive file's rows come only once all its scans are read: it is decoded whole.
+    properties.rowsInOrder = !isTurned(exif.orientation) && !session->info.progressive_mode;
     return true;
 }
 

@@ -25,7 +25,8 @@ declare -A names programs
 for entry in "${entries[@]}"; do
     file=$(basename "$entry")
     desktop-file-validate "$entry" || fail "desktop-file-validate refuses $file"
-    program=$(entry_key "$entry" Exec)
+    exec_line=$(entry_key "$entry" Exec)
+    program=${exec_line%% *}
     [ -x "$root/bin/$program" ] || fail "$file runs $program, which is not installed in bin"
     icon=$(entry_key "$entry" Icon)
     [ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$file names the icon $icon, which is not installed"

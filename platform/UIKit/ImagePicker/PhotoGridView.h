@@ -11,6 +11,7 @@
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
 #include <memory>
+#include <optional>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -23,6 +24,11 @@ public:
     // The album as it is now, where it was scrolled to.
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
+    // The photo being opened, shown darkened, with a spinner turned `step`
+    // twelfths once given; none when no photo is being opened.
+    void setOpening(std::optional<std::size_t> index, std::optional<int> step = std::nullopt);
+    std::optional<std::size_t> opening() const { return opening_; }
+    std::optional<int> spinnerStep() const { return spinnerStep_; }
 
     // The square of the photo at that index, in the content's coordinates.
     static CGRect cellRect(std::size_t index);
@@ -42,4 +48,6 @@ protected:
 private:
     std::shared_ptr<const photos::Album> album_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
+    std::optional<std::size_t> opening_;
+    std::optional<int> spinnerStep_;
 };
