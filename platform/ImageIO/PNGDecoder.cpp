@@ -1,12 +1,14 @@
 // PNG through libpng: every colour type and depth becomes 8-bit RGBA,
 // turned upright by the orientation in its EXIF (an eXIf chunk before the
-// image data).
+// image data), in sRGB when an iCCP chunk holds its colour profile (gAMA and
+// cHRM alone are left as they are).
 //
 // libpng reports errors by longjmp. Every frame it may jump over holds plain
 // data only: the state lives in a PNGSession on the heap, owned by the
 // caller, and each step that can fail is a function of its own that takes
 // the session, calls setjmp first and declares nothing with a destructor.
 
+#include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
@@ -42,6 +44,7 @@ struct PNGSession {
     png_infop info = nullptr;
     std::jmp_buf jump{};
     char message[256] = {};
+    char profileWarning[256] = {};   // libpng's, when it dropped the iCCP chunk
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     std::size_t position = 0;
@@ -76,7 +79,14 @@ void failWith(png_structp png, png_const_charp message)
     std::longjmp(session->jump, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+// Warnings are not shown, but for the profile's: libpng drops an iCCP chunk
+// it finds damaged with one.
+void noteWarning(png_structp png, png_const_charp message)
+{
+    PNGSession* session = sessionOf(png);
+    if (session->profileWarning[0] == '\0' && std::strncmp(message, "iCCP", 4) == 0)
+        std::snprintf(session->profileWarning, sizeof session->profileWarning, "%s", message);
+}
 
 void readBytes(png_structp png, png_bytep out, png_size_t count)
 {
@@ -91,7 +101,7 @@ bool readHeader(PNGSession* session)
 {
     if (setjmp(session->jump))
         return false;
-    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, failWith, ignoreWarning);
+    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, failWith, noteWarning);
     if (!session->png) {
         std::snprintf(session->message, sizeof session->message, "libpng could not start");
         return false;
@@ -123,6 +133,25 @@ Orientation orientationOf(const PNGSession& session)
     if (png_get_eXIf_1(session.png, session.info, &size, &exif) == 0 || !exif)
         return 1;
     return readTIFFEXIF(exif, size).orientation;
+}
+
+// The colour profile's conversion to sRGB for the RGBA rows, none without
+// one (or with an sRGB chunk, which says the image is sRGB).
+ColorConversion conversionOf(const PNGSession& session, std::string& problem)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    int intent = 0;
+    if (png_get_sRGB(session.png, session.info, &intent) != 0)
+        return {};
+    if (png_get_iCCP(session.png, session.info, &name, &compression, &profile, &size) == 0 || !profile) {
+        if (session.profileWarning[0] != '\0')
+            problem = std::string("damaged colour profile ignored (") + session.profileWarning + ")";
+        return {};
+    }
+    return ColorConversion::fromICC(profile, size, PixelLayout::rgba, problem);
 }
 
 // Palette, grey and low depths expanded, 16 bits reduced, transparency made
@@ -222,7 +251,10 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
         return false;
     }
     canvas.opaque = !session->hasAlpha;
+    std::string profileProblem;
+    const ColorConversion colour = conversionOf(*session, profileProblem);
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    std::size_t rowsRead = canvas.height();
     if (!complete) {
         // Once the first pass of an interlaced image is done, every row holds some of the picture.
         const bool covered = interlaced && session->passesBegun > 1;
@@ -233,8 +265,11 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
         decoded.warning = std::string("broken PNG data (") + session->message + ")" +
                           (covered ? "" : canvas.missingPartNote());
         if (!covered)
-            canvas.fillMissingFrom(session->rowsDone);
+            rowsRead = session->rowsDone;
     }
+    colour.convert(canvas.row(0), canvas.width(), rowsRead, canvas.bytesPerRow());
+    canvas.fillMissingFrom(rowsRead);
+    addProfileProblem(decoded.warning, profileProblem);
     if (!canvas.opaque)
         canvas.premultiply(0, canvas.height());
     decoded.orientation = orientationOf(*session);
