@@ -33,7 +33,7 @@ namespace {
 
 // A converted band holds about this many bytes, and a slab of streamed rows this many.
 constexpr std::size_t bandBytes = std::size_t{1} << 20;
-constexpr std::size_t slabBytes = std::size_t{4} << 20;
+constexpr std::size_t slabBytes = std::size_t{2} << 20;
 // Slabs being read or drawn at once: one read while the others are drawn.
 constexpr std::size_t slabsInFlight = 3;
 // Fewer destination pixels than this are not worth a worker of their own.

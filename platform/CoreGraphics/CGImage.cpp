@@ -53,6 +53,7 @@ bool isKnownLayout(const CGImageLayout& layout)
 struct CGImage::Decoding {
     std::mutex mutex;
     std::unique_ptr<CGImageDecoder> decoder;
+    Ref<CGImage> whole;   // the decoded pixels
     std::atomic<bool> decoded = false;
 };
 
@@ -73,19 +74,24 @@ bool CGImage::initWithDecoder(CGImageLayout layout, std::unique_ptr<CGImageDecod
     return true;
 }
 
-const CGPixelBuffer& CGImage::held() const
+const std::uint8_t* CGImage::held() const
 {
-    if (!decoding_ || decoding_->decoded)
-        return pixels_;
-    std::lock_guard lock(decoding_->mutex);
+    if (!decoding_)
+        return pixels_.data();
     if (!decoding_->decoded) {
-        CGPixelBuffer pixels = decoding_->decoder->decodeWhole();
-        if (pixels.size() >= layout_.height * layout_.bytesPerRow)
-            pixels_ = std::move(pixels);
-        decoding_->decoded = true;
-        decoding_->decoder.reset();
+        std::lock_guard lock(decoding_->mutex);
+        if (!decoding_->decoded) {
+            Ref<CGImage> whole = decoding_->decoder->decodeWhole();
+            const CGImageLayout* decoded = whole ? &whole->layout() : nullptr;
+            if (decoded && decoded->width == layout_.width && decoded->height == layout_.height &&
+                decoded->bytesPerRow == layout_.bytesPerRow && decoded->bitmapInfo == layout_.bitmapInfo &&
+                decoded->bitsPerPixel == layout_.bitsPerPixel && !whole->decoding_)
+                decoding_->whole = std::move(whole);
+            decoding_->decoder.reset();
+            decoding_->decoded = true;
+        }
     }
-    return pixels_;
+    return decoding_->whole ? decoding_->whole->pixels_.data() : nullptr;
 }
 
 std::unique_ptr<CGImageRowStream> CGImage::streamRows(std::size_t destinationWidth,

@@ -72,11 +72,14 @@ public:
 
 // Platform-only: where the pixels of an image backed by a decoder come from.
 // Used by one thread at a time.
+class CGImage;
+
 class CGImageDecoder {
 public:
     virtual ~CGImageDecoder() = default;
-    // Every row, in the image's layout; empty when they cannot be had.
-    virtual CGPixelBuffer decodeWhole() = 0;
+    // An image that holds every row, of the same sides and layout; none when
+    // they cannot be had.
+    virtual Ref<CGImage> decodeWhole() = 0;
     // The rows, for drawing over a destination of the sides given (the
     // decoder may reduce them where the destination is much smaller);
     // none where they cannot be streamed, and the whole image is decoded.
@@ -110,7 +113,7 @@ public:
     const CGImageLayout& layout() const { return layout_; }
     // An image backed by a decoder decodes at the first call and keeps the
     // pixels; none when its decoder could not give them.
-    const std::uint8_t* pixels() const { return held().data(); }
+    const std::uint8_t* pixels() const { return held(); }
     const std::uint8_t* row(std::size_t y) const { return pixels() + y * layout_.bytesPerRow; }
 
     // Platform-only: the rows streamed for a drawing over a destination of
@@ -127,7 +130,7 @@ protected:
     ~CGImage() override;
 
 private:
-    const CGPixelBuffer& held() const;
+    const std::uint8_t* held() const;
 
     CGImageLayout layout_;
     mutable CGPixelBuffer pixels_;

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 namespace {
-// The innermost pool of the (only) thread that runs the application.
+// Each thread has its own pools: an object autoreleased on a worker waits
+// for the worker's pool, never for one the main thread drains.
 NSAutoreleasePool*& innermostPool()
 {
-    static NSAutoreleasePool* pool = nullptr;
+    thread_local NSAutoreleasePool* pool = nullptr;
     return pool;
 }
 }

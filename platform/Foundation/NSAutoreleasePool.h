@@ -1,6 +1,8 @@
 #pragma once
 // A scope that keeps objects handed out without ownership alive until it goes.
-// Pools nest; an object's autorelease() goes to the innermost pool alive.
+// Pools nest, one stack of them a thread; an object's autorelease() goes to
+// the innermost pool alive on the calling thread. A pool goes on the thread
+// that made it.
 
 #include "Foundation/NSObject.h"
 

@@ -5,7 +5,13 @@
 // initialised by one of its init... operations, which return false to give the
 // half-built object up. make<T>(&T::initSomething, args...) does both and yields
 // an empty Ref when the initialiser fails. A raw T* never owns.
+//
+// Threads: the count is atomic, so references to one object may be taken
+// and given up on several threads at once (a worker lets go of the image it
+// decoded while the main thread takes it up). Everything else about an
+// object is touched by one thread at a time, unless its class says otherwise.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -17,13 +23,14 @@ public:
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
 
-    void retain() const noexcept { ++retainCount_; }
+    void retain() const noexcept { retainCount_.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept
     {
-        if (--retainCount_ == 0)
+        // Whatever a thread did to the object happens before its teardown on another.
+        if (retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
-    std::uint32_t retainCount() const noexcept { return retainCount_; }
+    std::uint32_t retainCount() const noexcept { return retainCount_.load(std::memory_order_relaxed); }
 
     // The base initialiser; always succeeds.
     bool init() { return true; }
@@ -35,7 +42,7 @@ protected:
     virtual ~NSObject() = default;   // dealloc
 
 private:
-    mutable std::uint32_t retainCount_ = 1;   // the maker's reference
+    mutable std::atomic<std::uint32_t> retainCount_ = 1;   // the maker's reference
 };
 
 template <class T>

@@ -49,7 +49,7 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
         if (stopped_)
             break;
         if (deadline && now >= *deadline) {
-            // The moment ends only once what the screen waits on is in.
+            // The moment ends only once the awaited work is in.
             if (!holdsClock())
                 break;
             waitForHandedBlocks();
@@ -143,8 +143,7 @@ void NSRunLoop::endAwaitedWork()
         --awaitedWork_;
 }
 
-// A virtual clock stands still until the results the screen waits on are
-// in; only a real clock goes on while workers work.
+// "Awaited work" in NSRunLoop.h.
 bool NSRunLoop::holdsClock() const
 {
     return awaitedWork_ > 0 && backend::clock().isVirtual();

@@ -3,10 +3,24 @@
 // handed to it, runs its observers (the layout and display pass), then waits
 // for input through the backend until the next timer is due.
 //
-// Awaited work: results the screen waits on (a thumbnail being decoded, a
-// photo being opened). While any is outstanding, a run on a virtual clock
-// waits for the results before the clock moves on, so that what the screen
-// shows at a given moment does not depend on how fast the workers were.
+// Awaited work, the rule that keeps a headless run the same on every run:
+// awaited work holds the virtual clock. Awaited work is a result the screen
+// waits on (a thumbnail being decoded, a photo being opened, the library being
+// read), counted from beginAwaitedWork, on the main thread when the work is
+// handed to a worker, to endAwaitedWork, when its result has come back to the
+// main thread or the work was dropped. While any is outstanding on a virtual
+// clock, what the screen shows at a given moment must not depend on how fast
+// the workers were, and so, all of it enforced here:
+// - the run loop does not wait on the host, whose waiting is what moves the
+//   virtual clock: it waits for the handed-over blocks instead;
+// - a run to a deadline ends only once the work due by then is in;
+// - settleAwaitedWork lets it all in at once, for a capture or a recording
+//   that composes the screen between passes (UIApplicationRun);
+// - a headless backend asks its handler (EventHandler::awaitingWork) after
+//   each input it plays, and holds back the rest of that moment until the
+//   work is in.
+// On a real clock the screen shows what has come in, and none of this holds.
+// Elsewhere, "awaited" refers here.
 
 #include "Foundation/NSObject.h"
 #include "Foundation/NSTimer.h"
@@ -42,7 +56,7 @@ public:
     // pass, after the blocks handed over before it.
     void performBlock(std::function<void()> block);
     // Main thread: one more, or one fewer, result outstanding that the screen
-    // waits on.
+    // waits on ("Awaited work", above).
     void beginAwaitedWork() { ++awaitedWork_; }
     void endAwaitedWork();
     std::size_t awaitedWork() const { return awaitedWork_; }

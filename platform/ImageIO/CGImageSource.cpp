@@ -229,6 +229,29 @@ Ref<CGImage> CGImageSource::createThumbnail(std::size_t maxPixelSize, std::strin
     return image;
 }
 
+NSData* CGImageSource::data() const
+{
+    return bytes_->data;
+}
+
+std::unique_ptr<RowStream> CGImageSource::streamRows(std::size_t destinationWidth, std::size_t destinationHeight,
+                                                     std::string& failure)
+{
+    if (!bytes_->read(0, failure))
+        return nullptr;
+    const Input input = bytes_->input();
+    const Codec* codec = codecOf(input, failure);
+    if (!codec)
+        return nullptr;
+    if (!codec->streamRows) {
+        failure = std::string(nameOf(codec->format)) + " is decoded whole";
+        return nullptr;
+    }
+    Request request;
+    request.maxPixels = maxPixels_;
+    return codec->streamRows(input, request, destinationWidth, destinationHeight, failure);
+}
+
 Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path, std::string* failure)
 {
     return make<CGImageSource>(&CGImageSource::initWithFile, path, failure);

@@ -19,7 +19,8 @@
 // Thread safety: sources share nothing. One source is used by one thread at
 // a time; different sources may be used on different threads at once. An
 // image made on one thread may be handed to another (through a queue that
-// synchronises), as long as only one thread holds references at a time.
+// synchronises); references to it may be taken and given up on both at
+// once (see NSObject).
 
 #include "CoreGraphics/CGImage.h"
 #include "Foundation/NSObject.h"
@@ -43,13 +44,25 @@ const char* nameOf(Format format);
 // EXIF orientation, 1 to 8: 1 is upright; 6 needs a quarter turn clockwise.
 using Orientation = int;
 
+// A keyword and its text, from a PNG file's text chunks (tEXt, zTXt, iTXt).
+struct TextEntry {
+    std::string key;
+    std::string value;
+};
+
 struct Properties {
     Format format = Format::unknown;
     std::size_t width = 0;    // upright
     std::size_t height = 0;   // upright
     Orientation orientation = 1;
     bool hasAlpha = false;
+    std::vector<TextEntry> text;   // PNG: the text chunks before the image data
+    // The rows can be decoded top to bottom as they stand upright (no
+    // orientation to apply, no interlacing), and the format can stream them.
+    bool rowsInOrder = false;
 };
+
+class RowStream;
 
 }
 
@@ -63,12 +76,24 @@ public:
     bool properties(imageio::Properties& properties, std::string& failure);
     // The whole image, upright; none with the reason.
     Ref<CGImage> createImage(std::string& failure, std::string* warning = nullptr);
+    // The image, decoded when it is drawn: drawing it streams its rows from
+    // the file through the drawing (see CGImage), and asking for its pixels
+    // any other way decodes it whole, once. Its sides and layout come from
+    // the header. An image whose rows cannot be streamed upright in order is
+    // decoded whole now. None, with the reason, as createImage; the file's
+    // faults found while drawing are logged then, naming the file.
+    Ref<CGImage> createImageDecodedWhenDrawn(std::string& failure, std::string* warning = nullptr);
+    // Platform-only: the stored rows, for a destination of the sides given;
+    // none, with the reason, where the format cannot stream them.
+    std::unique_ptr<imageio::RowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight,
+                                                   std::string& failure);
     // The image scaled down, aspect kept, so that neither side passes
     // maxPixelSize (never scaled up; 0 for no bound), upright. Cheap where the format allows:
     // an embedded EXIF thumbnail that is large enough, or scaled decoding.
     Ref<CGImage> createThumbnail(std::size_t maxPixelSize, std::string& failure, std::string* warning = nullptr);
 
     const std::string& path() const { return path_; }
+    NSData* data() const;
 
     // Lowers (or raises) the largest image this source decodes, in pixels;
     // imageio::maxPixels unless set.

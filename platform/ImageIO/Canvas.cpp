@@ -44,35 +44,26 @@ constexpr std::uint8_t missingGrey = 128;
 
 }
 
-void Canvas::fillMissing(std::size_t first, std::size_t last, std::size_t left, std::size_t right)
+void fillMissingRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count, bool opaque)
 {
-    last = std::min(last, height_);
-    right = std::min(right, width_);
-    if (first >= last || left >= right)
-        return;
-    for (std::size_t y = first; y < last; ++y) {
-        std::uint8_t* pixel = row(y) + left * 4;
+    for (std::size_t y = 0; y < count; ++y) {
+        std::uint8_t* pixel = rows + y * bytesPerRow;
         if (!opaque) {
-            std::memset(pixel, 0, (right - left) * 4);
+            std::memset(pixel, 0, width * 4);
             continue;
         }
-        for (std::size_t x = left; x < right; ++x, pixel += 4) {
+        for (std::size_t x = 0; x < width; ++x, pixel += 4) {
             pixel[0] = pixel[1] = pixel[2] = missingGrey;
             pixel[3] = 255;
         }
     }
 }
 
-const char* Canvas::missingPartNote() const
+void premultiplyRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count)
 {
-    return opaque ? "; the rest is shown grey" : "; the rest is left transparent";
-}
-
-void Canvas::premultiply(std::size_t first, std::size_t last)
-{
-    for (std::size_t y = first; y < last && y < height_; ++y) {
-        std::uint8_t* pixel = row(y);
-        for (std::size_t x = 0; x < width_; ++x, pixel += 4) {
+    for (std::size_t y = 0; y < count; ++y) {
+        std::uint8_t* pixel = rows + y * bytesPerRow;
+        for (std::size_t x = 0; x < width; ++x, pixel += 4) {
             const unsigned alpha = pixel[3];
             if (alpha == 255)
                 continue;
@@ -83,6 +74,31 @@ void Canvas::premultiply(std::size_t first, std::size_t last)
             }
         }
     }
+}
+
+void Canvas::fillMissing(std::size_t first, std::size_t last, std::size_t left, std::size_t right)
+{
+    last = std::min(last, height_);
+    right = std::min(right, width_);
+    if (first < last && left < right)
+        fillMissingRows(row(first) + left * 4, bytesPerRow(), right - left, last - first, opaque);
+}
+
+const char* missingPartNote(bool opaque)
+{
+    return opaque ? "; the rest is shown grey" : "; the rest is left transparent";
+}
+
+const char* Canvas::missingPartNote() const
+{
+    return imageio::missingPartNote(opaque);
+}
+
+void Canvas::premultiply(std::size_t first, std::size_t last)
+{
+    last = std::min(last, height_);
+    if (first < last)
+        premultiplyRows(row(first), bytesPerRow(), width_, last - first);
 }
 
 Ref<CGImage> Canvas::makeImage() &&

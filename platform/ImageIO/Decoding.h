@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace imageio {
@@ -14,6 +15,14 @@ struct Input {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
 };
+
+// `count` rows of `width` pixels, `bytesPerRow` apart, that stand for pixels
+// a file does not hold, as Canvas::fillMissing fills them.
+void fillMissingRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count, bool opaque);
+// How the rows fillMissingRows filled look, for a warning.
+const char* missingPartNote(bool opaque);
+// RGBA with straight alpha to premultiplied, in place.
+void premultiplyRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count);
 
 // 32-bit pixels in RGBA order, top row first, colour premultiplied by alpha;
 // alpha is 255 throughout while `opaque` holds.
@@ -72,11 +81,31 @@ struct Decoded {
     std::string warning;           // set when the file broke off and part is missing
 };
 
-// One codec: the header without pixels, and the pixels.
+// Rows of an image as stored (its orientation not applied), top to bottom,
+// read as they are decoded: 32-bit RGBA, premultiplied, or RGBX for an
+// opaque image. Rows the file does not hold are filled as fillMissingRows
+// fills them, and the warning says so.
+class RowStream : public CGImageRowStream {
+public:
+    const std::string& warning() const { return warning_; }
+    // Rows read so far that the file held.
+    std::size_t rowsFromFile() const { return rowsFromFile_; }
+
+protected:
+    std::string warning_;
+    std::size_t rowsFromFile_ = 0;
+};
+
+// One codec: the header without pixels, the pixels, and, where the codec can
+// give them in order, a stream of rows for a destination of the sides given
+// (reduced where the codec can and the destination is at most half the size);
+// none, with the reason, where this image's rows cannot be streamed.
 struct Codec {
     Format format;
     bool (*readProperties)(Input input, const Request& request, Properties& properties, std::string& failure);
     bool (*decode)(Input input, const Request& request, Decoded& decoded, std::string& failure);
+    std::unique_ptr<RowStream> (*streamRows)(Input input, const Request& request, std::size_t destinationWidth,
+                                             std::size_t destinationHeight, std::string& failure) = nullptr;
 };
 
 Format formatOf(Input input);
@@ -84,8 +113,12 @@ const Codec* codecFor(Format format);
 
 bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodeJPEG(Input input, const Request& request, Decoded& decoded, std::string& failure);
+std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
+                                      std::size_t destinationHeight, std::string& failure);
 bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodePNG(Input input, const Request& request, Decoded& decoded, std::string& failure);
+std::unique_ptr<RowStream> streamPNG(Input input, const Request& request, std::size_t destinationWidth,
+                                     std::size_t destinationHeight, std::string& failure);
 bool readWebPProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodeWebP(Input input, const Request& request, Decoded& decoded, std::string& failure);
 bool readHEIFProperties(Input input, const Request& request, Properties& properties, std::string& failure);
@@ -93,6 +126,8 @@ bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::stri
 bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::string& failure);
 
+// True when the orientation turns or mirrors the stored image (2 to 8).
+bool isTurned(Orientation orientation);
 // The canvas turned so that it stands upright (EXIF orientation 1 to 8).
 bool orient(Canvas& canvas, Orientation orientation, std::string& failure);
 // The properties' orientation, and their sides once an image stored

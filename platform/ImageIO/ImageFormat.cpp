@@ -68,7 +68,7 @@ Format formatOf(Input input)
 const Codec* codecFor(Format format)
 {
     static const Codec codecs[] = {
-        {Format::jpeg, readJPEGProperties, decodeJPEG}, {Format::png, readPNGProperties, decodePNG},
+        {Format::jpeg, readJPEGProperties, decodeJPEG, streamJPEG}, {Format::png, readPNGProperties, decodePNG, streamPNG},
         {Format::webp, readWebPProperties, decodeWebP}, {Format::heif, readHEIFProperties, decodeHEIF},
         {Format::gif, readGIFProperties, decodeGIF},
     };

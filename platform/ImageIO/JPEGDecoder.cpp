@@ -293,11 +293,11 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
 }
 
 // Ink to light. Adobe's files store the inks inverted (255 is no ink).
-void convertCMYK(Canvas& canvas, std::size_t rows, bool inverted)
+void convertCMYK(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count, bool inverted)
 {
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::uint8_t* pixel = canvas.row(y);
-        for (std::size_t x = 0; x < canvas.width(); ++x, pixel += 4) {
+    for (std::size_t y = 0; y < count; ++y) {
+        std::uint8_t* pixel = rows + y * bytesPerRow;
+        for (std::size_t x = 0; x < width; ++x, pixel += 4) {
             unsigned ink[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
             if (!inverted)
                 for (unsigned& value : ink)
@@ -356,6 +356,14 @@ std::vector<std::uint8_t> iccProfileOf(const JPEGSession& session, std::string& 
     return profile;
 }
 
+// The rows libjpeg gives once setOutputColours chose them.
+PixelLayout layoutOf(const jpeg_decompress_struct& info)
+{
+    if (info.out_color_space != JCS_CMYK)
+        return PixelLayout::rgba;
+    return info.saw_Adobe_marker ? PixelLayout::invertedCMYK : PixelLayout::cmyk;
+}
+
 ColorConversion conversionFor(const std::vector<std::uint8_t>& profile, PixelLayout layout, std::string& problem)
 {
     if (profile.empty())
@@ -365,6 +373,40 @@ ColorConversion conversionFor(const std::vector<std::uint8_t>& profile, PixelLay
 
 bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const std::vector<std::uint8_t>& profile,
                              const Request& request, Decoded& decoded);
+
+// What a decode that read its rows says: empty for a whole, sound file.
+// `rest`: how the rows it could not read are shown.
+std::string warningOf(const JPEGSession& session, bool complete, const char* rest)
+{
+    if (!complete)
+        return failureOf(session) + rest;
+    if (session.ranDry)
+        return std::string("the JPEG data ends early") + rest;
+    if (session.warning[0] != '\0')
+        return std::string("damaged JPEG data (") + session.warning + ")" + rest;
+    return {};
+}
+
+// RGBX, or CMYK to be turned into it; libjpeg's memory bounded by the image.
+bool setOutputColours(jpeg_decompress_struct& info, std::string& failure)
+{
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        info.out_color_space = JCS_EXT_RGBX;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        info.out_color_space = JCS_CMYK;
+        break;
+    default:
+        failure = "a JPEG colour space that is not shown (" + std::to_string(info.num_components) + " components)";
+        return false;
+    }
+    info.mem->max_memory_to_use = workingMemory + 8L * static_cast<long>(info.image_width) * info.image_height;
+    return true;
+}
 
 bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::string& failure,
                     bool mayUseEmbedded)
@@ -383,21 +425,8 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     }
 
-    switch (info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-    case JCS_RGB:
-    case JCS_YCbCr:
-        info.out_color_space = JCS_EXT_RGBX;
-        break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        info.out_color_space = JCS_CMYK;
-        break;
-    default:
-        failure = "a JPEG colour space that is not shown (" + std::to_string(info.num_components) + " components)";
+    if (!setOutputColours(info, failure))
         return false;
-    }
-    info.mem->max_memory_to_use = workingMemory + 8L * static_cast<long>(info.image_width) * info.image_height;
     if (request.thumbnailSize > 0) {
         info.scale_num = 1;
         info.scale_denom = reductionFor(info.image_width, info.image_height, request.thumbnailSize);
@@ -412,9 +441,7 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
 
     // Without a profile of their own, inks become light by the simple sum.
     const bool inks = info.out_color_space == JCS_CMYK;
-    const ColorConversion colour = conversionFor(
-        profile, inks ? (info.saw_Adobe_marker ? PixelLayout::invertedCMYK : PixelLayout::cmyk) : PixelLayout::rgba,
-        profileProblem);
+    const ColorConversion colour = conversionFor(profile, layoutOf(info), profileProblem);
 
     Canvas& canvas = decoded.canvas;
     if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
@@ -425,16 +452,10 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     }
     if (inks && !colour)
-        convertCMYK(canvas, session->goodRows, info.saw_Adobe_marker);
+        convertCMYK(canvas.row(0), canvas.bytesPerRow(), canvas.width(), session->goodRows, info.saw_Adobe_marker);
     canvas.fillMissingFrom(session->goodRows);
 
-    const char* rest = session->goodRows < canvas.height() ? canvas.missingPartNote() : "";
-    if (!complete)
-        decoded.warning = failureOf(*session) + rest;
-    else if (session->ranDry)
-        decoded.warning = std::string("the JPEG data ends early") + rest;
-    else if (session->warning[0] != '\0')
-        decoded.warning = std::string("damaged JPEG data (") + session->warning + ")" + rest;
+    decoded.warning = warningOf(*session, complete, session->goodRows < canvas.height() ? canvas.missingPartNote() : "");
     addProfileProblem(decoded.warning, profileProblem);
     decoded.orientation = exif.orientation;
     return true;
@@ -472,6 +493,112 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
     return true;
 }
 
+
+bool startRows(JPEGSession* session)
+{
+    if (setjmp(session->jump))
+        return false;
+    jpeg_start_decompress(&session->info);
+    return true;
+}
+
+bool readSomeRows(JPEGSession* session, JSAMPROW* rows, JDIMENSION count, JDIMENSION& got)
+{
+    if (setjmp(session->jump))
+        return false;
+    got = jpeg_read_scanlines(&session->info, rows, count);
+    return true;
+}
+
+// Rows read as the caller asks for them, the way readRows reads them.
+class JPEGRowStream final : public RowStream {
+public:
+    JPEGRowStream(std::unique_ptr<JPEGSession> session, ColorConversion colour, std::string profileProblem)
+        : session_(std::move(session)), multiScan_(jpeg_has_multiple_scans(&session_->info) != 0),
+          colour_(std::move(colour)), profileProblem_(std::move(profileProblem))
+    {
+        warning_ = profileProblem_;
+    }
+
+    std::size_t width() const override { return session_->info.output_width; }
+    std::size_t height() const override { return session_->info.output_height; }
+
+    void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
+    {
+        jpeg_decompress_struct& info = session_->info;
+        std::size_t done = 0;
+        while (done < count && !broken_ && info.output_scanline < info.output_height) {
+            JSAMPROW pointers[16];
+            const auto asked = static_cast<JDIMENSION>(std::min<std::size_t>(16, count - done));
+            for (JDIMENSION i = 0; i < asked; ++i)
+                pointers[i] = rows + (done + i) * bytesPerRow;
+            JDIMENSION got = 0;
+            const bool failed = !readSomeRows(session_.get(), pointers, asked, got);
+            if (failed || (session_->scanCutShort && !multiScan_) || got == 0) {
+                broken_ = true;
+                failed_ = failed;
+                break;
+            }
+            if (colour_)
+                colour_.convert(rows + done * bytesPerRow, width(), got, bytesPerRow);
+            else if (info.out_color_space == JCS_CMYK)
+                convertCMYK(rows + done * bytesPerRow, bytesPerRow, width(), got, info.saw_Adobe_marker);
+            done += got;
+        }
+        rowsFromFile_ += done;
+        if (done < count)
+            fillMissingRows(rows + done * bytesPerRow, bytesPerRow, width(), count - done, true);
+        if (broken_ || info.output_scanline == info.output_height) {
+            warning_ = warningOf(*session_, !failed_, broken_ ? missingPartNote(true) : "");
+            addProfileProblem(warning_, profileProblem_);
+        }
+    }
+
+private:
+    std::unique_ptr<JPEGSession> session_;
+    bool multiScan_;
+    ColorConversion colour_;
+    std::string profileProblem_;
+    bool broken_ = false;   // no more rows come from the file
+    bool failed_ = false;   // libjpeg gave up on it
+};
+
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
+// destination no larger than the rows on either side.
+unsigned streamReduction(const jpeg_decompress_struct& info, std::size_t destinationWidth,
+                         std::size_t destinationHeight)
+{
+    for (unsigned denominator = 8; denominator > 1; denominator /= 2)
+        if (std::uint64_t{destinationWidth} * denominator <= info.image_width &&
+            std::uint64_t{destinationHeight} * denominator <= info.image_height)
+            return denominator;
+    return 1;
+}
+
+}
+
+std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
+                                      std::size_t destinationHeight, std::string& failure)
+{
+    auto session = std::make_unique<JPEGSession>();
+    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
+        return nullptr;
+    jpeg_decompress_struct& info = session->info;
+    if (isTurned(readEXIF(session->exif, session->exifSize, false).orientation)) {
+        failure = "its rows are stored turned";
+        return nullptr;
+    }
+    if (!setOutputColours(info, failure))
+        return nullptr;
+    info.scale_num = 1;
+    info.scale_denom = streamReduction(info, destinationWidth, destinationHeight);
+    if (!computeOutputSize(session.get()) || !startRows(session.get())) {
+        failure = failureOf(*session);
+        return nullptr;
+    }
+    std::string profileProblem;
+    ColorConversion colour = conversionFor(iccProfileOf(*session, profileProblem), layoutOf(info), profileProblem);
+    return std::make_unique<JPEGRowStream>(std::move(session), std::move(colour), std::move(profileProblem));
 }
 
 bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -486,6 +613,8 @@ bool readJPEGProperties(Input input, const Request& request, Properties& propert
     properties.format = Format::jpeg;
     setUprightSize(properties, session->info.image_width, session->info.image_height, exif.orientation);
     properties.hasAlpha = false;
+    // A progressive file's rows come only once all its scans are read: it is decoded whole.
+    properties.rowsInOrder = !isTurned(exif.orientation) && !session->info.progressive_mode;
     return true;
 }
 

@@ -29,9 +29,14 @@ constexpr Turn turns[9] = {
 
 }
 
+bool isTurned(Orientation orientation)
+{
+    return orientation > 1 && orientation <= 8;
+}
+
 bool orient(Canvas& canvas, Orientation orientation, std::string& failure)
 {
-    if (orientation <= 1 || orientation > 8)
+    if (!isTurned(orientation))
         return true;
     const Turn turn = turns[orientation];
     const std::size_t width = turn.swapSides ? canvas.height() : canvas.width();

@@ -154,6 +154,21 @@ ColorConversion conversionOf(const PNGSession& session, std::string& problem)
     return ColorConversion::fromICC(profile, size, PixelLayout::rgba, problem);
 }
 
+// The text chunks libpng has read so far, zTXt inflated by libpng within its chunk limits.
+std::vector<TextEntry> textOf(const PNGSession& session)
+{
+    png_textp chunks = nullptr;
+    const int count = png_get_text(session.png, session.info, &chunks, nullptr);
+    std::vector<TextEntry> text;
+    for (int i = 0; i < count && chunks; ++i) {
+        const png_text& chunk = chunks[i];
+        const bool international = chunk.compression >= PNG_ITXT_COMPRESSION_NONE;
+        const std::size_t length = international ? chunk.itxt_length : chunk.text_length;
+        text.push_back({chunk.key ? chunk.key : "", chunk.text ? std::string(chunk.text, length) : std::string()});
+    }
+    return text;
+}
+
 // Palette, grey and low depths expanded, 16 bits reduced, transparency made
 // alpha, a filler byte where there is no alpha: always 4 bytes a pixel.
 bool setUpRGBA(PNGSession* session)
@@ -220,6 +235,82 @@ bool holdsImageData(const PNGSession& session, std::string& failure)
     return false;
 }
 
+
+bool readSomeRows(PNGSession* session, std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count)
+{
+    if (setjmp(session->jump))
+        return false;
+    for (std::size_t y = 0; y < count; ++y) {
+        png_read_row(session->png, rows + y * bytesPerRow, nullptr);
+        ++session->rowsDone;
+    }
+    return true;
+}
+
+// The rows of an image without interlacing, read as the caller asks for them.
+class PNGRowStream final : public RowStream {
+public:
+    PNGRowStream(std::unique_ptr<PNGSession> session, ColorConversion colour, std::string profileProblem)
+        : session_(std::move(session)), colour_(std::move(colour)), profileProblem_(std::move(profileProblem))
+    {
+        warning_ = profileProblem_;
+    }
+
+    std::size_t width() const override { return session_->width; }
+    std::size_t height() const override { return session_->height; }
+
+    void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
+    {
+        const bool opaque = !session_->hasAlpha;
+        const std::size_t before = session_->rowsDone;
+        if (!broken_ && !readSomeRows(session_.get(), rows, bytesPerRow, std::min(count, height() - before))) {
+            broken_ = true;
+            warning_ = std::string("broken PNG data (") + session_->message + ")" + missingPartNote(opaque);
+            addProfileProblem(warning_, profileProblem_);
+        }
+        const std::size_t read = session_->rowsDone - before;
+        rowsFromFile_ += read;
+        colour_.convert(rows, width(), read, bytesPerRow);
+        if (!opaque)
+            premultiplyRows(rows, bytesPerRow, width(), read);
+        if (read < count)
+            fillMissingRows(rows + read * bytesPerRow, bytesPerRow, width(), count - read, opaque);
+    }
+
+private:
+    std::unique_ptr<PNGSession> session_;
+    ColorConversion colour_;
+    std::string profileProblem_;
+    bool broken_ = false;
+};
+
+}
+
+std::unique_ptr<RowStream> streamPNG(Input input, const Request& request, std::size_t, std::size_t,
+                                     std::string& failure)
+{
+    auto session = std::make_unique<PNGSession>();
+    if (!openSession(*session, input, request, failure) || !holdsImageData(*session, failure))
+        return nullptr;
+    if (session->interlace != PNG_INTERLACE_NONE) {
+        failure = "its rows are interlaced";
+        return nullptr;
+    }
+    if (isTurned(orientationOf(*session))) {
+        failure = "its rows are stored turned";
+        return nullptr;
+    }
+    if (!setUpRGBA(session.get())) {
+        failure = std::string("broken PNG data (") + session->message + ")";
+        return nullptr;
+    }
+    if (session->rowBytes != std::size_t{session->width} * 4) {
+        failure = "a PNG layout that could not be made 8-bit RGBA";
+        return nullptr;
+    }
+    std::string profileProblem;
+    ColorConversion colour = conversionOf(*session, profileProblem);
+    return std::make_unique<PNGRowStream>(std::move(session), std::move(colour), std::move(profileProblem));
 }
 
 bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -230,6 +321,8 @@ bool readPNGProperties(Input input, const Request& request, Properties& properti
     properties.format = Format::png;
     setUprightSize(properties, session->width, session->height, orientationOf(*session));
     properties.hasAlpha = session->hasAlpha;
+    properties.text = textOf(*session);
+    properties.rowsInOrder = session->interlace == PNG_INTERLACE_NONE && !isTurned(properties.orientation);
     return true;
 }
 

@@ -24,7 +24,6 @@ namespace {
 constexpr std::size_t largestCacheFile = 4u << 20;
 constexpr std::size_t largestCachedSide = 256;
 
-constexpr std::string_view pngSignature = "\x89PNG\r\n\x1a\n";
 constexpr const char* uriKey = "Thumb::URI";
 constexpr const char* modifiedKey = "Thumb::MTime";
 constexpr const char* sizeKey = "Thumb::Size";
@@ -33,14 +32,6 @@ bool allowedInPath(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            std::strchr("!$&'()*+,-./:=@_~", c) != nullptr;
-}
-
-std::uint32_t bigEndian32(std::string_view bytes)
-{
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[0])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3]));
 }
 
 // Makes the folder and those above it that are missing, each for the user only.
@@ -152,31 +143,6 @@ std::string thumbnailFileName(const std::string& uri)
     return std::string(digest) + ".png";
 }
 
-std::optional<std::vector<PNGText>> pngTextChunks(std::string_view bytes)
-{
-    if (bytes.substr(0, pngSignature.size()) != pngSignature)
-        return std::nullopt;
-    std::vector<PNGText> texts;
-    bytes.remove_prefix(pngSignature.size());
-    // Each chunk: length, type, data, CRC.
-    while (bytes.size() >= 12) {
-        const std::uint32_t length = bigEndian32(bytes);
-        if (length > bytes.size() - 12)
-            return std::nullopt;
-        const std::string_view type = bytes.substr(4, 4);
-        const std::string_view data = bytes.substr(8, length);
-        if (type == "tEXt") {
-            const std::size_t end = data.find('\0');
-            if (end != std::string_view::npos)
-                texts.push_back({std::string(data.substr(0, end)), std::string(data.substr(end + 1))});
-        }
-        if (type == "IEND")
-            return texts;
-        bytes.remove_prefix(12 + static_cast<std::size_t>(length));
-    }
-    return std::nullopt;   // broken off before its end
-}
-
 std::string ThumbnailCache::defaultFolder()
 {
     // The standard counts XDG_CACHE_HOME only when it is an absolute path.
@@ -210,14 +176,22 @@ Thumbnail ThumbnailCache::read(const Photo& photo) const
     Ref<NSData> data = NSData::dataWithContentsOfFile(path);
     if (!data)
         return {};
-    const std::string_view bytes(reinterpret_cast<const char*>(data->bytes()), data->length());
-    const std::optional<std::vector<PNGText>> texts = pngTextChunks(bytes);
-    if (!texts)
+    return cachedThumbnail(data, photo);
+}
+
+Thumbnail cachedThumbnail(NSData* data, const Photo& photo)
+{
+    // What it is for and its size are checked before any pixel is decoded.
+    Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
+    imageio::Properties properties;
+    std::string failure;
+    if (!source || !source->properties(properties, failure) || properties.format != imageio::Format::png ||
+        properties.width > largestCachedSide || properties.height > largestCachedSide)
         return {};
     bool uriMatches = false;
     bool modifiedMatches = false;
     bool sizeMatches = true;   // a thumbnail without a size is checked by its time alone
-    for (const PNGText& text : *texts) {
+    for (const imageio::TextEntry& text : properties.text) {
         if (text.key == uriKey)
             uriMatches = text.value == fileURI(photo.path);
         else if (text.key == modifiedKey)
@@ -227,15 +201,10 @@ Thumbnail ThumbnailCache::read(const Photo& photo) const
     }
     if (!uriMatches || !modifiedMatches || !sizeMatches)
         return {};
-    // Its size is checked before any pixel is decoded.
-    Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
-    imageio::Properties properties;
-    std::string failure;
-    if (!source || !source->properties(properties, failure) || properties.width > largestCachedSide ||
-        properties.height > largestCachedSide)
-        return {};
-    Ref<CGImage> image = source->createImage(failure);
-    if (!image || CGImageGetWidth(image) > largestCachedSide || CGImageGetHeight(image) > largestCachedSide)
+    std::string brokenOff;
+    Ref<CGImage> image = source->createImage(failure, &brokenOff);
+    if (!image || !brokenOff.empty() || CGImageGetWidth(image) > largestCachedSide ||
+        CGImageGetHeight(image) > largestCachedSide)
         return {};
     return thumbnailOf(image);
 }

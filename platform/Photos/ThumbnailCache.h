@@ -11,9 +11,9 @@
 #include "Photos/PhotoLibrary.h"
 #include "Photos/Thumbnail.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+class NSData;
 
 namespace photos {
 
@@ -23,12 +23,11 @@ std::string fileURI(const std::string& absolutePath);
 // The lowercase hexadecimal MD5 of the URI, then ".png".
 std::string thumbnailFileName(const std::string& uri);
 
-// The text chunks of a PNG file's bytes; none when the bytes are not PNG.
-struct PNGText {
-    std::string key;
-    std::string value;
-};
-std::optional<std::vector<PNGText>> pngTextChunks(std::string_view bytes);
+// The thumbnail that the bytes of a cached file hold for the photo: none
+// unless they are a whole PNG of a thumbnail's size whose Thumb::URI and
+// Thumb::MTime (text before its image data, where thumbnailers write them)
+// match the photo.
+Thumbnail cachedThumbnail(NSData* bytes, const Photo& photo);
 
 class ThumbnailCache {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // Main thread: thumbnails of photos, decoded on worker threads (or read from
 // the desktop's cache, and written there when missing) and handed back to the
-// main run loop. Each is awaited work of the run loop until it arrives.
+// main run loop. Each is awaited work of the run loop until it arrives or is
+// dropped (see NSRunLoop.h).
 //
 // The picker asks for the thumbnails it shows on every redraw, between
 // beginPass and endPass. Requests of the latest pass start first, and those

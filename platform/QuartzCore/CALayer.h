@@ -21,8 +21,6 @@ protected:
 
 class CALayer : public NSObject {
 public:
-    bool init() { return NSObject::init(); }
-
     CGRect frame() const { return frame_; }
     void setFrame(CGRect frame);
     CGRect bounds() const { return CGRectMake(0, 0, frame_.size.width, frame_.size.height); }

@@ -20,7 +20,7 @@
 namespace png {
 
 // zlib's level and strategy and PNG's row filter, chosen by measurement on
-// decoded photos (bench/png/README.md): run-length matching over the
+// decoded photos (bench/README.md, "Saving a photo"): run-length matching over the
 // "average" filter encodes a 12-megapixel photo about six times faster than
 // libpng's defaults, in a file between 0.97 and 1.10 times their size. Level
 // 1 with Z_FILTERED is slower and larger on smooth photos.

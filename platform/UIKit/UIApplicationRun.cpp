@@ -93,8 +93,8 @@ bool UIApplicationRun::finishRunRecording()
 
 // A host that does not look at every screen has the views drawn only now, and
 // drawing is what asks for the work some views show (the thumbnails of a grid):
-// that work comes in before the screen is composed for looking, as it would
-// have, with the clock held, had the views been drawn on every pass.
+// that awaited work (see NSRunLoop.h) comes in before the screen is composed
+// for looking, as it would have, had the views been drawn on every pass.
 void UIApplicationRun::displayForLooking()
 {
     display(true);

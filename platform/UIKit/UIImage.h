@@ -11,8 +11,9 @@ class NSData;
 
 class UIImage : public NSObject {
 public:
-    // The photo in the file or the bytes, decoded whole; none when it cannot
-    // be read or decoded, with one log line naming the file and why.
+    // The photo in the file or the bytes, decoded when it is drawn (see
+    // CGImageSource::createImageDecodedWhenDrawn); none when its header
+    // cannot be read, with one log line naming the file and why.
     static Ref<UIImage> imageWithContentsOfFile(const std::string& path);
     // Platform: the same, handing back why too.
     static Ref<UIImage> imageWithContentsOfFile(const std::string& path, std::string& failure);

@@ -1,7 +1,8 @@
-// UIImage from a file or from bytes, through an image source: the whole
-// image, upright. A file that cannot be shown, or is shown only in part,
+// UIImage from a file or from bytes, through an image source: the image
+// upright, decoded when it is drawn (or decoded whole now where its rows
+// cannot be streamed). A file that cannot be shown, or is shown only in part,
 // gives one log line that names it (its control characters escaped) and says
-// why.
+// why: when it is opened, or when it is drawn for what only decoding finds.
 
 #include "Foundation/NSLog.h"
 #include "ImageIO/CGImageSource.h"
@@ -15,10 +16,10 @@ void logAbout(const std::string& name, const std::string& what)
     NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
 }
 
-Ref<UIImage> decodeWhole(CGImageSource* source, const std::string& name, std::string& failure)
+Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name, std::string& failure)
 {
     std::string warning;
-    Ref<CGImage> image = source->createImage(failure, &warning);
+    Ref<CGImage> image = source->createImageDecodedWhenDrawn(failure, &warning);
     if (!image) {
         logAbout(name, failure);
         return nullptr;
@@ -45,7 +46,7 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, std::stri
         logAbout(path, failure);
         return nullptr;
     }
-    return decodeWhole(source, path, failure);
+    return imageFrom(source, path, failure);
 }
 
 Ref<UIImage> UIImage::imageWithData(NSData* data)
@@ -56,5 +57,5 @@ Ref<UIImage> UIImage::imageWithData(NSData* data)
         return nullptr;
     }
     std::string failure;
-    return decodeWhole(source, "image data", failure);
+    return imageFrom(source, "image data", failure);
 }

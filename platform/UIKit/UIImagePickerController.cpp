@@ -34,9 +34,14 @@ std::vector<std::string>& droppedPhotos()
     return dropped;
 }
 
-bool& watchingLibrary()
+struct LibraryWatching {
+    bool on = false;
+    photos::LibraryWatcher::Options options;
+};
+
+LibraryWatching& watchingLibrary()
 {
-    static bool watching = false;
+    static LibraryWatching watching;
     return watching;
 }
 
@@ -106,9 +111,9 @@ void UIImagePickerController::setLibraryFolder(const std::string& folder)
     droppedPhotos().clear();
 }
 
-void UIImagePickerController::setWatchesLibrary(bool watching)
+void UIImagePickerController::setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options)
 {
-    watchingLibrary() = watching;
+    watchingLibrary() = {watching, std::move(options)};
 }
 
 void UIImagePickerController::addDroppedPhotos(const std::vector<std::string>& paths)
@@ -218,13 +223,15 @@ void UIImagePickerController::readLibrary()
     }
     screen.readingLibrary = true;
     screen.droppedRead = droppedPhotos().size();
-    if (watchingLibrary() && !screen.watcher && !screen.watchFailed)
-        screen.watcher = std::make_shared<photos::LibraryWatcher>([handle = screen.handle] {
-            NSRunLoop::mainRunLoop()->performBlock([handle] {
-                if (UIImagePickerController* picker = handle->picker)
-                    picker->readLibrary();
-            });
-        });
+    if (watchingLibrary().on && !screen.watcher && !screen.watchFailed)
+        screen.watcher = std::make_shared<photos::LibraryWatcher>(
+            [handle = screen.handle] {
+                NSRunLoop::mainRunLoop()->performBlock([handle] {
+                    if (UIImagePickerController* picker = handle->picker)
+                        picker->readLibrary();
+                });
+            },
+            watchingLibrary().options);
     // Off the main thread, and the screen waits for it.
     submitAwaited([folder = libraryFolder(), dropped = droppedPhotos(), leftOut = screen.leftOut,
                    watcher = screen.watcher] {

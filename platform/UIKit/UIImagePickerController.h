@@ -8,6 +8,7 @@
 // thumbnail or its opening failed, each said once in the log) is crossed out,
 // and a tap on it does nothing.
 
+#include "Photos/LibraryWatcher.h"
 #include "UIKit/UIViewController.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+
 
 namespace photos {
 struct Library;
@@ -68,7 +70,8 @@ public:
     // Platform: whether pickers watch the library for changes while they
     // run (set at launch: in a window, yes; headless, for reproducible runs,
     // no). A picker that does not watch reads the library at its first showing.
-    static void setWatchesLibrary(bool watching);
+    // The options are for tests (a stand-in for the kernel's watches).
+    static void setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options = {});
     // Platform: photos the user dropped onto the window join the library for
     // the rest of the run, first in its first album; a picker on screen shows
     // them at its next showing.
@@ -95,7 +98,8 @@ private:
     struct Screen;
 
     // Runs the job on a worker; the function it yields runs on the main
-    // thread, given the picker, and the screen waits for it.
+    // thread, given the picker, and is awaited work until then (see
+    // NSRunLoop.h).
     void submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
                        std::int64_t priority = 0);
     void cancelTapped();

@@ -21,9 +21,9 @@
 //   hands over what arrives. Quit and failure only ask: the run loop ends
 //   after the handler's call returns.
 // - Time: the backend's clock() is the run's: monotonic in a window, virtual
-//   headless, where nothing moves it but waitForEvents. A headless backend
-//   holds back the rest of a moment's input while the handler is
-//   awaitingWork() (see NSRunLoop.h, "Awaited work").
+//   headless, where nothing moves it but waitForEvents, which the run loop
+//   does not call while awaited work is outstanding (NSRunLoop.h, "Awaited
+//   work").
 
 #include "backend/Clock.h"
 
@@ -86,7 +86,8 @@ public:
     // Files the user dropped onto the window, in the order dropped.
     virtual void filesDropped(const std::vector<std::string>& /*paths*/) {}
     // True while the platform waits for work it started (a photo being
-    // opened, say): a headless run delivers nothing more until it is in.
+    // opened, say): a headless run delivers nothing more of the moment until
+    // it is in (see NSRunLoop.h, "Awaited work").
     virtual bool awaitingWork() const { return false; }
 };
 

@@ -173,6 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "1.1 move a 70 110 b 170 210 c 250 290\n"
                 "1.2 up a 70 110 b 170 210 c 250 290\n",
                 {"touches ended"}},
+        // Every end leaves the pinch's distance at -1, and a two-finger move
+        // with no two-finger begin since computes from it: -1 - 200.
+        Gesture{"AMoveAfterALiftComputesFromTheDistanceTheEndLeft",
+                "1.0 down a 60 240 b 260 240 c 160 100\n"
+                "1.1 up c 160 100\n"
+                "1.2 move a 60 240 b 260 240\n"
+                "1.3 up a 60 240 b 260 240\n",
+                {"touches ended", "-201.000000 = dist initial > final", "touches ended"}},
         // No one-finger begin came first: the last finger is judged against
         // the point (0, 0) and the stopwatch's creation at launch.
         Gesture{"APinchLiftedOneByOneEndsAsAFlickFromTheStart",

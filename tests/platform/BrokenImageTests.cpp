@@ -309,16 +309,17 @@ TEST(BrokenImages, EachIsRefusedOrShownInPartWithOneLine)
         const Bytes file = row.file();
         {
             LogCapture log;
+            // Decoded when drawn: what only decoding finds is said when the pixels are read.
             Ref<UIImage> image = UIImage::imageWithData(NSData::dataWithBytes(file));
-            expectOneLine(log, "image data", row.reason);
             expectOutcome(image, row.outcome);
+            expectOneLine(log, "image data", row.reason);
         }
         const TemporaryFile saved(file);
         {
             LogCapture log;
             Ref<UIImage> image = UIImage::imageWithContentsOfFile(saved.path());
-            expectOneLine(log, saved.path(), row.reason);
             expectOutcome(image, row.outcome);
+            expectOneLine(log, saved.path(), row.reason);
         }
     }
 }
@@ -361,7 +362,9 @@ TEST(BrokenImages, ANameWithControlCharactersIsLoggedEscapedOnItsOneLine)
         if (row.file)
             writeTextFile(folder / row.name, std::string(row.file->begin(), row.file->end()));
         LogCapture log;
-        UIImage::imageWithContentsOfFile(folder / row.name);
+        // What only decoding finds is said when the pixels are read.
+        if (Ref<UIImage> image = UIImage::imageWithContentsOfFile(folder / row.name))
+            image->CGImage()->pixels();
         expectOneLine(log, folder / row.logged, row.reason);
     }
 }

@@ -57,18 +57,6 @@ Bytes profileBytes(cmsHPROFILE profile)
     return bytes;
 }
 
-Bytes fileBytes(const char* path)
-{
-    Bytes bytes;
-    if (std::FILE* file = std::fopen(path, "rb")) {
-        std::uint8_t chunk[4096];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 // Display P3: the DCI-P3 primaries, D65 white, sRGB's curve.
 Bytes displayP3()
 {
@@ -118,8 +106,8 @@ struct Space {
 
 std::vector<Space> spaces()
 {
-    return {{"Adobe RGB", fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc"), 3},
-            {"ProPhoto RGB", fileBytes("/usr/share/color/icc/colord/ProPhotoRGB.icc"), 8},
+    return {{"Adobe RGB", colordProfile("AdobeRGB1998"), 3},
+            {"ProPhoto RGB", colordProfile("ProPhotoRGB"), 8},
             {"Display P3", displayP3(), 3}};
 }
 
@@ -371,7 +359,9 @@ TEST(ColorProfiles, ADamagedProfileIsIgnoredWithOneLogLine)
         EXPECT_NE(warning.find(row.reason), std::string::npos) << warning;
 
         LogCapture log;
-        EXPECT_TRUE(UIImage::imageWithData(NSData::dataWithBytes(file.data(), file.size())));
+        Ref<UIImage> shown = UIImage::imageWithData(NSData::dataWithBytes(file.data(), file.size()));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->CGImage()->pixels());   // decoded when drawn
         const std::vector<std::string>& lines = log.messages();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("image data: "), std::string::npos) << lines[0];
@@ -384,7 +374,7 @@ TEST(ColorProfiles, AnSRGBProfileLeavesThePixelsAsTheyAre)
 {
     const Bytes picture = sRGBPicture();
     PNGOptions options;
-    options.iccProfile = fileBytes("/usr/share/color/icc/colord/sRGB.icc");
+    options.iccProfile = colordProfile("sRGB");
     ASSERT_FALSE(options.iccProfile.empty());
     std::string failure, warning;
     Ref<CGImage> image = decodeWhole(encodePNG(width, height, picture, options), &failure, &warning);

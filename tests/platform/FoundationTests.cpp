@@ -64,6 +64,23 @@ TEST(Ref, MakeYieldsNoObjectWhenTheInitialiserGivesUp)
     EXPECT_EQ(make<Refusing>(&Refusing::initRefusing), nullptr);
 }
 
+TEST(Ref, ReferencesTakenAndGivenUpOnManyThreadsAtOnceKeepTheCountRight)
+{
+    std::vector<std::string> gone;
+    Ref<NSObject> shared = witness(gone, "shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 100'000; ++i)
+                Ref<NSObject> copy = shared;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->retainCount(), 1u);
+    shared = nullptr;
+    EXPECT_EQ(gone, std::vector<std::string>{"shared"});
+}
+
 TEST(NSAutoreleasePool, KeepsAutoreleasedObjectsUntilItGoes)
 {
     std::vector<std::string> gone;
@@ -79,6 +96,24 @@ TEST(NSAutoreleasePool, KeepsAutoreleasedObjectsUntilItGoes)
     EXPECT_EQ(outer->count(), 1u);
     outer = nullptr;
     EXPECT_EQ(gone, (std::vector<std::string>{"inner", "outer"}));
+}
+
+TEST(NSAutoreleasePool, EachThreadAutoreleasesIntoItsOwnPools)
+{
+    std::vector<std::string> gone;
+    Ref<NSAutoreleasePool> mainPool = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+    std::size_t inWorkerPool = 0;
+    std::thread worker([&] {
+        Ref<NSAutoreleasePool> pool = make<NSAutoreleasePool>(&NSAutoreleasePool::init);
+        witness(gone, "worker's").leak()->autorelease();
+        inWorkerPool = pool->count();
+    });
+    worker.join();
+    EXPECT_EQ(inWorkerPool, 1u);
+    EXPECT_EQ(mainPool->count(), 0u);
+    EXPECT_EQ(gone, std::vector<std::string>{"worker's"});
+    witness(gone, "main's").leak()->autorelease();
+    EXPECT_EQ(mainPool->count(), 1u);
 }
 
 TEST(NSDictionary, PairsValuesWithKeysUpToTheEndMark)

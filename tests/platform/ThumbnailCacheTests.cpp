@@ -2,6 +2,7 @@
 // when one counts.
 
 #include "Foundation/NSData.h"
+#include "ImageIO/CGImageSource.h"
 #include "PhotoFiles.h"
 #include "Photos/ThumbnailCache.h"
 #include "Photos/ThumbnailLoader.h"
@@ -46,12 +47,23 @@ TEST(ThumbnailNames, TheCacheIsUnderXDGCacheHomeWhenItIsAbsoluteAndUnderHomeOthe
     EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/home/someone/.cache/thumbnails/normal");
 }
 
-std::string textOf(const std::vector<photos::PNGText>& texts, const std::string& key)
+std::string textOf(const std::vector<imageio::TextEntry>& texts, const std::string& key)
 {
-    for (const photos::PNGText& text : texts)
+    for (const imageio::TextEntry& text : texts)
         if (text.key == key)
             return text.value;
     return "(none)";
+}
+
+// The text under the key in the PNG file, as the image source reads it.
+std::string textIn(const std::string& path, const std::string& key)
+{
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path);
+    imageio::Properties properties;
+    std::string failure;
+    if (!source || !source->properties(properties, failure))
+        return "(unreadable: " + failure + ")";
+    return textOf(properties.text, key);
 }
 
 class ThumbnailCaching : public testing::Test {
@@ -60,6 +72,7 @@ protected:
     {
         writePhoto(photo.path, {250, 20, 30}, 1'600'000'000, 300, 200);
         photo.modified = 1'600'000'000;
+        photo.size = std::filesystem::file_size(photo.path);
     }
 
     photos::Thumbnail make()
@@ -91,11 +104,9 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
         ASSERT_EQ(stat(folder.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
     }
-    const std::string bytes = readTextFile(written);
-    const auto texts = photos::pngTextChunks(bytes);
-    ASSERT_TRUE(texts);
-    EXPECT_EQ(textOf(*texts, "Thumb::URI"), photos::fileURI(photo.path));
-    EXPECT_EQ(textOf(*texts, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textIn(written, "Thumb::URI"), photos::fileURI(photo.path));
+    EXPECT_EQ(textIn(written, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textIn(written, "Thumb::Size"), std::to_string(photo.size));
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
 }
@@ -104,13 +115,18 @@ TEST_F(ThumbnailCaching, EveryCutOrFlippedThumbnailFileIsReadSafely)
 {
     make();
     const std::string whole = readTextFile(cache.pathFor(photo));
-    for (std::size_t length = 0; length < whole.size(); ++length)
-        EXPECT_FALSE(photos::pngTextChunks(std::string_view(whole).substr(0, length))) << length;
+    const auto bytesOf = [](std::string_view bytes) { return NSData::dataWithBytes(bytes.data(), bytes.size()); };
+    ASSERT_FALSE(photos::cachedThumbnail(bytesOf(whole), photo).empty());
+    // Broken off before the last of its image data: no thumbnail.
+    const std::size_t endChunk = 12;
+    for (std::size_t length = 0; length < whole.size() - endChunk; ++length)
+        EXPECT_TRUE(photos::cachedThumbnail(bytesOf(std::string_view(whole).substr(0, length)), photo).empty())
+            << length;
     // A byte changed anywhere in the first chunks: no crash, no read past the end.
     for (std::size_t at = 8; at < std::min<std::size_t>(whole.size(), 200); ++at) {
         std::string flipped = whole;
         flipped[at] = static_cast<char>(flipped[at] ^ 0xFF);
-        photos::pngTextChunks(flipped);
+        photos::cachedThumbnail(bytesOf(flipped), photo);
     }
 }
 
@@ -178,6 +194,37 @@ TEST_F(ThumbnailCaching, AThumbnailOfAnotherTimeOrAnotherFileOrBrokenDoesNotCoun
     EXPECT_FALSE(cache.read(touched).empty());
 }
 
+// The bytes without the text chunk of that key.
+std::string withoutText(std::string bytes, const std::string& key)
+{
+    const std::size_t type = bytes.find("tEXt" + key + '\0');
+    if (type == std::string::npos)
+        return bytes;
+    const std::size_t length = static_cast<unsigned char>(bytes[type - 1]) | static_cast<unsigned char>(bytes[type - 2]) << 8;
+    return bytes.erase(type - 4, 12 + length);
+}
+
+TEST_F(ThumbnailCaching, APhotoReplacedWithinTheSameSecondCountsByItsSizeUnlessTheThumbnailHasNone)
+{
+    make();
+    // Another photo under the name, of the same time and another size.
+    writePhoto(photo.path, {0, 0, 255}, photo.modified, 30, 20);
+    photos::Photo replaced = photo;
+    replaced.size = std::filesystem::file_size(photo.path);
+    ASSERT_NE(replaced.size, photo.size);
+    EXPECT_TRUE(cache.read(replaced).empty());
+    std::string failure;
+    const photos::Thumbnail remade = photos::makeThumbnail(replaced, cache, failure);
+    ASSERT_FALSE(remade.empty()) << failure;
+    EXPECT_EQ(remade.pixels[0], 0xFF0000FFu);
+
+    // One another program wrote without a size counts by its time alone.
+    const std::string bytes = readTextFile(cache.pathFor(replaced));
+    writeTextFile(cache.pathFor(replaced), withoutText(bytes, "Thumb::Size"));
+    ASSERT_EQ(textIn(cache.pathFor(replaced), "Thumb::Size"), "(none)");
+    EXPECT_FALSE(cache.read(photo).empty());
+}
+
 TEST(ThumbnailCacheFailures, AFolderThatCannotBeMadeKeepsNothingButTheThumbnailStillComes)
 {
     ScratchFolder scratch;
@@ -189,21 +236,6 @@ TEST(ThumbnailCacheFailures, AFolderThatCannotBeMadeKeepsNothingButTheThumbnailS
     EXPECT_FALSE(photos::makeThumbnail(photo, cache, failure).empty());
     EXPECT_FALSE(cache.write(photo, photos::Thumbnail{1, 1, {0xFF000000u}}, failure));
     EXPECT_NE(failure.find("blocked"), std::string::npos) << failure;
-}
-
-TEST(PNGTextChunks, OnlyWholePNGFilesAnswer)
-{
-    const std::string signature = "\x89PNG\r\n\x1a\n";
-    const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-    const std::string text = std::string("\0\0\0\x09tEXtKey\0value", 17) + "CRC!";
-    EXPECT_FALSE(photos::pngTextChunks("not a png"));
-    EXPECT_FALSE(photos::pngTextChunks(signature));                        // no end
-    EXPECT_FALSE(photos::pngTextChunks(signature + std::string("\xFF\xFF\xFF\xFFtEXt", 8)));   // past the end
-    const auto texts = photos::pngTextChunks(signature + text + end);
-    ASSERT_TRUE(texts);
-    ASSERT_EQ(texts->size(), 1u);
-    EXPECT_EQ((*texts)[0].key, "Key");
-    EXPECT_EQ((*texts)[0].value, "value");
 }
 
 }

@@ -89,3 +89,31 @@ close_and_expect_exit() {
     python3 "$window_test_dir/close_window.py" "$window" || fail "could not ask the window to close"
     expect_exit 0 "its window was closed"
 }
+
+# Writes a PNG of one colour, 64 x 48: write_png FILE R G B
+write_png() {
+    python3 - "$@" <<'PYTHON'
+import struct, sys, zlib
+path, colour = sys.argv[1], bytes(int(c) for c in sys.argv[2:5])
+width, height = 64, 48
+rows = b"".join(b"\x00" + colour * width for _ in range(height))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(path, "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PYTHON
+}
+
+# Waits up to 5 s until the window's pixel at x, y is near the colour "R G B"
+# (within 40 each): expect_pixel X Y "R G B" WHAT
+expect_pixel() {
+    local x=$1 y=$2 want=$3 what=$4 tries got
+    for tries in $(seq 50); do
+        got=$(python3 "$window_test_dir/window_pixel.py" "$window" "$x" "$y")
+        python3 -c "import sys; a=sys.argv[1].split(); b=sys.argv[2].split(); \
+sys.exit(0 if all(abs(int(p) - int(q)) <= 40 for p, q in zip(a, b)) else 1)" "$got" "$want" && return
+        sleep 0.1
+    done
+    fail "$what: the pixel at $x, $y is ($got), not near ($want)"
+}

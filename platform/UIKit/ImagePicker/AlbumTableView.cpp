@@ -25,13 +25,6 @@ CGFloat AlbumTableView::contentHeight() const
     return library_ ? static_cast<CGFloat>(library_->albums.size()) * rowHeight : 0;
 }
 
-CGPoint AlbumTableView::revealAlbum(std::size_t index)
-{
-    const CGFloat top = static_cast<CGFloat>(index) * rowHeight;
-    scrollToShow(top, top + rowHeight);
-    return CGPointMake(bounds().size.width / 2, top + rowHeight / 2 - contentOffset());
-}
-
 void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
 {
     if (!library_)

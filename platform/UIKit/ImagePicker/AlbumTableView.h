@@ -19,8 +19,6 @@ public:
 
     void show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader);
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
-    // The middle of the album's row in this view's coordinates, scrolled into view first.
-    CGPoint revealAlbum(std::size_t index);
 
 protected:
     ~AlbumTableView() override = default;

@@ -1,0 +1,87 @@
+// The two ways a decoded photo can be made a thumbnail's size: the image
+// source's own area average (shrinkToFit, what thumbnails use) against
+// pixman's box filter through CGContextDrawImage into a bitmap context of
+// the fitted size. CPU time of the process (so a worker's share counts), the
+// two interleaved round by round, for inputs from a scaled JPEG decode's size
+// to a whole 12-megapixel photo.
+
+#include "CommandLine.h"
+#include "Statistics.h"
+
+#include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContext.h"
+#include "ImageIO/Decoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Smooth light with fine grain, opaque, as a decoder leaves it.
+imageio::Canvas photoCanvas(std::size_t width, std::size_t height)
+{
+    imageio::Canvas canvas;
+    std::string failure;
+    canvas.allocate(width, height, imageio::maxPixels, false, failure);
+    std::uint32_t state = 1;
+    for (std::size_t y = 0; y < height; ++y) {
+        std::uint8_t* row = canvas.row(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(state >> 28) - 8;
+            row[x * 4 + 0] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 255 / width) + grain, 0, 255));
+            row[x * 4 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 255 / height) + grain, 0, 255));
+            row[x * 4 + 2] = static_cast<std::uint8_t>(128 + grain);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    return canvas;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const bench::CommandLine options(argc, argv, {"--rounds"});
+    const long rounds = options.integer("--rounds", 9);
+    const std::size_t side = 128;
+    const std::pair<std::size_t, std::size_t> sizes[] = {{500, 375}, {1000, 750}, {2000, 1500}, {4000, 3000}};
+    std::printf("%-12s %14s %14s %8s\n", "input", "area ms", "pixman ms", "ratio");
+    for (const auto& [width, height] : sizes) {
+        imageio::Canvas forImage = photoCanvas(width, height);
+        Ref<CGImage> image = std::move(forImage).makeImage();
+        std::size_t fittedWidth = 0, fittedHeight = 0;
+        imageio::fittedSize(width, height, side, fittedWidth, fittedHeight);
+        std::vector<double> area, pixman;
+        for (long round = 0; round < rounds; ++round) {
+            imageio::Canvas canvas = photoCanvas(width, height);   // not timed
+            std::string failure;
+            double start = cpuSeconds();
+            imageio::shrinkToFit(canvas, side, failure);
+            area.push_back((cpuSeconds() - start) * 1e3);
+
+            std::vector<std::uint32_t> pixels(fittedWidth * fittedHeight);
+            start = cpuSeconds();
+            Ref<CGContext> context = CGBitmapContextCreate(pixels.data(), fittedWidth, fittedHeight, 8,
+                                                           fittedWidth * 4, CGColorSpaceCreateDeviceRGB(),
+                                                           kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+            CGContextDrawImage(context, CGRectMake(0, 0, static_cast<CGFloat>(fittedWidth), static_cast<CGFloat>(fittedHeight)),
+                               image);
+            CGContextRelease(context);
+            pixman.push_back((cpuSeconds() - start) * 1e3);
+        }
+        const double a = bench::summarize(area).median, p = bench::summarize(pixman).median;
+        std::printf("%4zux%-7zu %14.3f %14.3f %8.2f\n", width, height, a, p, p / a);
+    }
+    return 0;
+}

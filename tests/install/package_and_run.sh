@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` from the build folder: one package, pelorin_VERSION_ARCH.deb,
+# whose control fields name it, its section, maintainer and description, and
+# depend on the programs' libraries and on the window module's; it holds the
+# installation under /usr with its copyright; unpacked into a temporary
+# folder, both programs run headless from there.
+# usage: package_and_run.sh BUILD_DIR VERSION
+set -euo pipefail
+source "$(dirname "$0")/installation.bash"
+build_dir=$1
+version=$2
+needs dpkg-deb dpkg-shlibdeps
+
+package=$(build_package "$build_dir")
+expected=pelorin_${version}_$(dpkg --print-architecture).deb
+[ "$(basename "$package")" = "$expected" ] || fail "the package is $(basename "$package"), not $expected"
+
+field() {
+    dpkg-deb --field "$package" "$1"
+}
+for pair in Package=pelorin "Version=$version" Section=graphics "Architecture=$(dpkg --print-architecture)"; do
+    [ "$(field "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is '$(field "${pair%%=*}")', not '${pair#*=}'"
+done
+field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "no maintainer with an address: '$(field Maintainer)'"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -gt 2 ] || fail "no long description: '$description'"
+
+# libsdl2 is the window module's alone: the programs open the module at run time.
+depends=$(field Depends)
+depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0; do
+    grep -qxF "$library" <<<"$depended" || fail "Depends names no $library: $depends"
+done
+
+contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
+outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx './' || true)
+[ -z "$outside" ] || fail "the package puts files outside /usr: $outside"
+for file in bin/pelorin bin/pelorin-photosaving lib/pelorin/pelorin lib/pelorin/pelorin-photosaving \
+    lib/pelorin/pelorin-window.so lib/pelorin/MainWindow.json share/doc/pelorin/copyright \
+    share/man/man1/pelorin.1.gz share/icons/hicolor/scalable/apps/pelorin.svg; do
+    grep -qx "\./usr/$file" <<<"$contents" || fail "the package has no /usr/$file"
+done
+for folder in applications metainfo; do
+    grep -q "^\./usr/share/$folder/." <<<"$contents" || fail "the package has nothing in /usr/share/$folder"
+done
+
+root=$staging/root
+dpkg-deb --extract "$package" "$root"
+runs_headless "$root/usr/bin/pelorin"
+runs_headless "$root/usr/bin/pelorin-photosaving"
+echo "$test_name: passed"

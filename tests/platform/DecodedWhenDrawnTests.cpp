@@ -1,0 +1,167 @@
+#include "ImageTestSupport.h"
+#include "PhotoTexels.h"
+
+#include "Foundation/NSData.h"
+#include "LogCapture.h"
+#include "UIKit/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct DrawnCase {
+    const char* name;
+    std::function<Bytes()> file;
+    bool streamed;   // drawn from a stream of rows, not decoded whole
+};
+
+void PrintTo(const DrawnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Tall enough for several slabs of streamed rows.
+constexpr std::size_t wide = 600, tall = 2300;
+
+Bytes jpeg(std::size_t width, std::size_t height, JPEGOptions options = {})
+{
+    return encodeJPEG(width, height, photoPixels(width, height, options.components == 1 ? 1 : 3), options);
+}
+
+Bytes png(int colorType, bool interlaced = false, Bytes exif = {}, Bytes iccProfile = {})
+{
+    PNGOptions options;
+    options.colorType = colorType;
+    options.interlaced = interlaced;
+    options.compressionLevel = 1;
+    options.exif = std::move(exif);
+    options.iccProfile = std::move(iccProfile);
+    return encodePNG(wide, tall, photoPixels(wide, tall, colorType == 6 ? 4 : 3), options);
+}
+
+// EXIF's TIFF structure, as a PNG's eXIf chunk holds it.
+Bytes tiffOrientation(int orientation)
+{
+    const Bytes block = exifBlock(orientation);
+    return Bytes(block.begin() + 6, block.end());
+}
+
+const DrawnCase drawnCases[] = {
+    {"JPEG", [] { return jpeg(wide, tall); }, true},
+    {"grey JPEG", [] { return jpeg(wide, tall, JPEGOptions{.components = 1}); }, true},
+    {"CMYK JPEG", [] {
+         const Bytes inks = photoPixels(wide, tall, 4);
+         return encodeJPEG(wide, tall, inks, JPEGOptions{.components = 4});
+     }, true},
+    {"JPEG turned by its EXIF", [] { return jpeg(wide, tall, JPEGOptions{.app1 = exifBlock(6)}); }, false},
+    {"progressive JPEG", [] { return jpeg(wide, tall, JPEGOptions{.progressive = true}); }, false},
+    {"JPEG with a colour profile", [] { return jpeg(wide, tall, JPEGOptions{.iccProfile = colordProfile("AdobeRGB1998")}); },
+     true},
+    {"PNG", [] { return png(2); }, true},
+    {"PNG with alpha", [] { return png(6); }, true},
+    {"PNG with alpha and a colour profile", [] { return png(6, false, {}, colordProfile("ProPhotoRGB")); }, true},
+    {"interlaced PNG", [] { return png(2, true); }, false},
+    {"PNG turned by its EXIF", [] { return png(2, false, tiffOrientation(3)); }, false},
+    {"WebP", [] { return encodeWebP(wide, 300, photoPixels(wide, 300, 4), false); }, false},
+    {"HEIC", [] { return encodeHEIC(wide, 300, photoPixels(wide, 300, 3), false, 8); }, false},
+};
+
+class DecodedWhenDrawn : public testing::TestWithParam<DrawnCase> {};
+
+// Drawn from its stream of rows, an image gives the pixels its whole decode
+// gives drawn, enlarged and shrunk; where the stream is decoded reduced
+// (a destination at most half the size) the pixels stay close. Asked for its
+// pixels afterwards, it decodes them whole.
+TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
+{
+    const Bytes file = GetParam().file();
+    if (file.empty())
+        GTEST_SKIP() << "no encoder for it here";
+    const TemporaryFile saved(file);
+    std::string failure;
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(saved.path(), &failure);
+    ASSERT_TRUE(source) << failure;
+    Ref<CGImage> lazy = source->createImageDecodedWhenDrawn(failure);
+    ASSERT_TRUE(lazy) << failure;
+    Ref<CGImage> whole = decodeWhole(file, &failure);
+    ASSERT_TRUE(whole) << failure;
+    ASSERT_EQ(CGImageGetWidth(lazy), CGImageGetWidth(whole));
+    ASSERT_EQ(CGImageGetHeight(lazy), CGImageGetHeight(whole));
+    ASSERT_EQ(CGImageGetBitmapInfo(lazy), CGImageGetBitmapInfo(whole));
+    EXPECT_EQ(lazy->streamRows(CGImageGetWidth(lazy), CGImageGetHeight(lazy)) != nullptr, GetParam().streamed);
+
+    const std::size_t width = CGImageGetWidth(whole), height = CGImageGetHeight(whole);
+    const struct {
+        double scale;
+        int tolerance;   // on average, a component
+    } scales[] = {{1.7, 0}, {1.0, 0}, {0.7, 0}, {0.3, 3}};
+    for (const auto& [scale, tolerance] : scales) {
+        SCOPED_TRACE(scale);
+        const auto side = [scale = scale](std::size_t length) {
+            return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(length) * scale));
+        };
+        const std::vector<std::uint8_t> streamed = drawnInto(lazy, side(width), side(height));
+        const std::vector<std::uint8_t> expected = drawnInto(whole, side(width), side(height));
+        if (tolerance == 0) {
+            EXPECT_TRUE(streamed == expected);
+            continue;
+        }
+        double difference = 0;
+        for (std::size_t i = 0; i < streamed.size(); ++i)
+            difference += std::abs(streamed[i] - expected[i]);
+        EXPECT_LE(difference / static_cast<double>(streamed.size()), tolerance);
+    }
+    ASSERT_TRUE(lazy->pixels());
+    EXPECT_EQ(std::memcmp(lazy->pixels(), whole->pixels(), height * CGImageGetBytesPerRow(whole)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, DecodedWhenDrawn, testing::ValuesIn(drawnCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     name += c;
+                             return name;
+                         });
+
+// A file that breaks off part-way is drawn with the rest grey and said once,
+// when it is drawn; a file that changed since it was opened is not drawn,
+// and says so.
+TEST(DecodedWhenDrawnFaults, ABrokenFileSaysSoOnceWhenDrawnAndAChangedOneIsNotDrawn)
+{
+    const Bytes file = jpeg(wide, tall);
+    TemporaryFile half(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)));
+    Ref<UIImage> image = UIImage::imageWithContentsOfFile(half.path());
+    ASSERT_TRUE(image);
+    {
+        LogCapture log;
+        const std::vector<std::uint8_t> drawn = drawnInto(image->CGImage(), wide, tall);
+        ASSERT_EQ(log.messages().size(), 1u) << log.text();
+        EXPECT_NE(log.messages()[0].find("the rest is shown grey"), std::string::npos) << log.text();
+        const std::uint8_t* last = &drawn[drawn.size() - 4];
+        EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{128, 128, 128, 255}));
+    }
+
+    const TemporaryFile changing(file);
+    Ref<UIImage> changed = UIImage::imageWithContentsOfFile(changing.path());
+    ASSERT_TRUE(changed);
+    const Bytes other = jpeg(wide / 2, tall);
+    FILE* rewritten = std::fopen(changing.path().c_str(), "wb");
+    ASSERT_TRUE(rewritten);
+    std::fwrite(other.data(), 1, other.size(), rewritten);
+    std::fclose(rewritten);
+    LogCapture log;
+    const std::vector<std::uint8_t> drawn = drawnInto(changed->CGImage(), 64, 64);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](std::uint8_t byte) { return byte == 0; }));
+    ASSERT_EQ(log.messages().size(), 1u) << log.text();
+    EXPECT_NE(log.messages()[0].find("changed since it was opened"), std::string::npos) << log.text();
+}
+
+}
