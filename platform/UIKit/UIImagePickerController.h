@@ -76,6 +76,10 @@ public:
     // the rest of the run, first in its first album; a picker on screen shows
     // them at its next showing.
     static void addDroppedPhotos(const std::vector<std::string>& paths);
+    // Platform, for tests: a folder that stands in for / where the picker
+    // reads the memory available (/proc/meminfo, the control group's limits)
+    // before it opens a photo; empty for the system's own.
+    static void setMemoryInfoRoot(const std::string& root);
 
     // Platform, for scripted use and tests: where on the screen to tap to pick
     // the photo at that path (opening its album first, and scrolling it into
@@ -85,6 +89,8 @@ public:
     std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure,
                                        std::function<void(const std::string&)> ifBroken = {});
     std::optional<CGPoint> pointToCancel(std::string& failure);
+    // The library has been read (and is on screen from the next display pass).
+    bool hasReadLibrary() const;
     // What the bar says, and whether the list of albums is showing.
     std::string title() const;
     bool showsAlbums() const;
@@ -112,7 +118,10 @@ private:
     void showLibrary(std::shared_ptr<const photos::Library> library);
     void fingerLifted();
     void photoTapped(std::size_t index);
-    void photoOpened(Ref<UIImage> image, const std::string& failure);
+    void photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure, const std::string& refusal);
+    void showOpening(std::size_t index);
+    void turnSpinner();
+    void stopOpening();
 
     UIImagePickerControllerDelegate* delegate_ = nullptr;   // not kept, as with every delegate
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;

@@ -2,6 +2,7 @@
 // tracker as the rest, and the thumbnails behind them.
 
 #include "Foundation/NSRunLoop.h"
+#include "UIKit/UIImage.h"
 #include "HeadlessHost.h"
 #include "LogCapture.h"
 #include "PhotoFiles.h"
@@ -136,6 +137,66 @@ TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
 // A finger resting on the picker keeps the view under it alive after the
 // picker itself has gone: lifting the finger, or drawing that view, then
 // reaches nothing of the picker.
+// What the picker tells its delegate.
+class PickRecorder : public NSObject, public UIImagePickerControllerDelegate {
+public:
+    std::vector<std::size_t> pickedWidths;
+    int cancels = 0;
+
+    void imagePickerController(UIImagePickerController* picker, UIImage* image, NSDictionary*) override
+    {
+        pickedWidths.push_back(CGImageGetWidth(image->CGImage()));
+        picker->dismissModalViewControllerAnimated(true);
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController* picker) override
+    {
+        ++cancels;
+        UIImagePickerControllerDelegate::imagePickerControllerDidCancel(picker);
+    }
+
+protected:
+    ~PickRecorder() override = default;
+};
+
+// A photo opens off the main thread: until it is handed on (the run loop's
+// next pass), the picker shows it opening, further taps on photos do
+// nothing, and Cancel closes the picker, dropping the photo.
+TEST_F(PickerScreen, TapsWhileAPhotoOpensDoNothingAndCancelDropsIt)
+{
+    writePhoto(library / "wide.png", {255, 0, 0}, 1'600'000'000, 40, 30);
+    writePhoto(library / "narrow.png", {0, 0, 255}, 1'600'000'100, 20, 10);
+    Ref<PickRecorder> recorder = alloc<PickRecorder>();
+    const auto touch = [&](CGPoint point) {
+        tracker.touchInput({backend::TouchPhase::began, {{1, point.x, point.y}}});
+        tracker.touchInput({backend::TouchPhase::ended, {{1, point.x, point.y}}});
+    };
+    for (const bool cancelling : {false, true}) {
+        SCOPED_TRACE(cancelling ? "cancelled" : "picked");
+        Ref<UIImagePickerController> picker = show();
+        picker->setDelegate(recorder);
+        std::string failure;
+        const std::optional<CGPoint> wide = picker->pointToPick(library / "wide.png", failure);
+        const std::optional<CGPoint> narrow = picker->pointToPick(library / "narrow.png", failure);
+        const std::optional<CGPoint> cancel = picker->pointToCancel(failure);
+        ASSERT_TRUE(wide && narrow && cancel) << failure;
+        recorder->pickedWidths.clear();
+        recorder->cancels = 0;
+
+        touch(*wide);
+        EXPECT_TRUE(picker->isPicking());
+        touch(*narrow);
+        if (cancelling)
+            touch(*cancel);
+        host.runFor(0.5);
+        EXPECT_FALSE(picker->isPicking());
+        EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+        EXPECT_EQ(recorder->pickedWidths, cancelling ? std::vector<std::size_t>{} : std::vector<std::size_t>{40});
+        EXPECT_EQ(recorder->cancels, cancelling ? 1 : 0);
+        EXPECT_EQ(picker->view()->window(), nullptr);
+        picker->setDelegate(nullptr);
+    }
+}
+
 struct ViewOutlivingThePicker {
     const char* name;
     bool openAlbum;   // the finger rests on a photo in an album, or on the list

@@ -26,6 +26,13 @@ void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
     setNeedsDisplay();
 }
 
+void PhotoGridView::setOpening(std::optional<std::size_t> index, std::optional<int> step)
+{
+    opening_ = index;
+    spinnerStep_ = index ? step : std::nullopt;
+    setNeedsDisplay();
+}
+
 CGRect PhotoGridView::cellRect(std::size_t index)
 {
     const auto row = static_cast<CGFloat>(index / columns);
@@ -62,6 +69,8 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
         loader->beginPass();
     for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index)
         picker::drawPhotoSquare(cairo, loader.get(), &album_->photos[index], cellRect(index));
+    if (opening_ && *opening_ < std::min(count, endRow * columns))
+        picker::drawOpeningSquare(cairo, cellRect(*opening_), spinnerStep_);
     if (loader)
         loader->endPass();
 }

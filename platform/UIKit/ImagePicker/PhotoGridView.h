@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -25,6 +26,11 @@ public:
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
+    // The photo being opened, shown darkened, with a spinner turned `step`
+    // twelfths once given; none when no photo is being opened.
+    void setOpening(std::optional<std::size_t> index, std::optional<int> step = std::nullopt);
+    std::optional<std::size_t> opening() const { return opening_; }
+    std::optional<int> spinnerStep() const { return spinnerStep_; }
 
     // The square of the photo at that index, in the content's coordinates.
     static CGRect cellRect(std::size_t index);
@@ -42,4 +48,6 @@ private:
     std::shared_ptr<const photos::Album> album_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
     std::function<void(std::size_t)> tapHandler_;
+    std::optional<std::size_t> opening_;
+    std::optional<int> spinnerStep_;
 };

@@ -124,4 +124,30 @@ void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const phot
     cairo_restore(cairo);
 }
 
+void drawOpeningSquare(cairo_t* cairo, CGRect square, std::optional<int> step)
+{
+    cairo_save(cairo);
+    cairo_set_source_rgba(cairo, 0, 0, 0, 0.4);
+    cairo_rectangle(cairo, square.origin.x, square.origin.y, square.size.width, square.size.height);
+    cairo_fill(cairo);
+    if (step) {
+        constexpr int spokes = 12;
+        const double centreX = square.origin.x + square.size.width / 2;
+        const double centreY = square.origin.y + square.size.height / 2;
+        const double outer = square.size.width * 0.22, inner = outer * 0.45;
+        cairo_set_line_width(cairo, square.size.width * 0.045);
+        cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
+        for (int spoke = 0; spoke < spokes; ++spoke) {
+            // The leading spoke brightest, the ones behind it fading.
+            const int behind = ((*step - spoke) % spokes + spokes) % spokes;
+            const double angle = 2 * M_PI * spoke / spokes;
+            cairo_set_source_rgba(cairo, 1, 1, 1, 1.0 - 0.07 * behind);
+            cairo_move_to(cairo, centreX + inner * std::sin(angle), centreY - inner * std::cos(angle));
+            cairo_line_to(cairo, centreX + outer * std::sin(angle), centreY - outer * std::cos(angle));
+            cairo_stroke(cairo);
+        }
+    }
+    cairo_restore(cairo);
+}
+
 }

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 
 namespace picker {
@@ -33,5 +34,8 @@ void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGR
 // The photo's thumbnail (asked of the loader, in its pass), a grey square
 // while there is none yet or no photo, or one crossed out for a broken photo.
 void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const photos::Photo* photo, CGRect square);
+// A square being opened: darkened, and with a spinner whose spokes have
+// turned `step` twelfths of a turn, when given.
+void drawOpeningSquare(cairo_t* cairo, CGRect square, std::optional<int> step);
 
 }
