@@ -10,6 +10,11 @@
 #include <X11/Xlib.h>
 #include <wayland-client.h>
 
+#if __has_include("WindowIcon.inc")
+#include "WindowIcon.inc"
+#define PELORIN_WINDOW_ICON 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +99,7 @@ public:
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        showIcon();
         watchConnection();
         presenter_ = std::make_unique<ScreenPresenter>();
         return presenter_->open(window_, width_, height_, failure);
@@ -159,6 +165,20 @@ public:
     }
 
 private:
+    // The icon drawn at build time, for task bars and window lists.
+    void showIcon()
+    {
+#ifdef PELORIN_WINDOW_ICON
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(windowIconPixels),
+                                                               windowIconSize, windowIconSize, 32,
+                                                               windowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!icon)
+            return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+#endif
+    }
+
     void watchConnection()
     {
         SDL_SysWMinfo info;
