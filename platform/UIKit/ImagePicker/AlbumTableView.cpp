@@ -17,6 +17,8 @@ void AlbumTableView::show(std::shared_ptr<const photos::Library> library, std::w
 {
     library_ = std::move(library);
     loader_ = std::move(loader);
+    // Fewer albums than before: still scrolled within them.
+    setContentOffset(contentOffset());
     setNeedsDisplay();
 }
 
