@@ -4,6 +4,7 @@
 // and then a picked photo are decoded. Real clock, real worker threads.
 
 #include "CommandLine.h"
+#include "PickerBench.h"
 #include "Stopwatch.h"
 
 #include "Foundation/NSRunLoop.h"
@@ -14,8 +15,6 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouchTracker.h"
 #include "UIKit/UIWindow.h"
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,40 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One photo of the size a phone takes, in smooth colour so that it compresses
-// as photos do.
-void writePhoto(const fs::path& path, int width, int height)
-{
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3 + 0] = static_cast<unsigned char>(x * 255 / width);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(y * 255 / height);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>((x ^ y) & 0x3F);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
+using bench::FrameGaps;
+using bench::runUntil;
+using Screen = bench::PickerScreen;
 
 // The photos: one file, and hard links to it under other names, so that a
 // thousand 12-megapixel photos take the disk space of one.
@@ -70,66 +38,11 @@ void makeLibrary(const fs::path& folder, int count, int width, int height)
 {
     fs::create_directories(folder);
     const fs::path first = folder / "photo0000.jpg";
-    writePhoto(first, width, height);
+    bench::writeJPEG(first, width, height);
     for (int i = 1; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%04d.jpg", i);
         fs::create_hard_link(first, folder / name);
-    }
-}
-
-// Frames: a timer at the screen's rate, and the longest time between two of its fires.
-class FrameGaps {
-public:
-    FrameGaps()
-    {
-        timer_ = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(1.0 / 60.0, true, [this](NSTimer*) {
-            const double now = clock_.elapsedSeconds();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        }));
-    }
-    ~FrameGaps() { timer_->invalidate(); }
-    void restart()
-    {
-        clock_.restart();
-        last_ = 0;
-        longest_ = 0;
-    }
-    double longest() const { return longest_; }
-
-private:
-    bench::Stopwatch clock_;
-    Ref<NSTimer> timer_;
-    double last_ = 0;
-    double longest_ = 0;
-};
-
-struct Screen {
-    Ref<UIWindow> window = make<UIWindow>(&UIWindow::initWithFrame, UIScreen::mainScreen()->bounds());
-    Ref<UIViewController> presenter = make<UIViewController>(&UIViewController::initWithNibName, nullptr, nullptr);
-    Screen()
-    {
-        window->addSubview(presenter->view());
-        window->makeKeyAndVisible();
-    }
-    void displayPass()
-    {
-        window->layoutIfNeeded();
-        window->displayIfNeeded();
-    }
-};
-
-// Runs the main run loop, with a display pass on each turn, until `done`
-// holds right after a display pass.
-template <class Done>
-void runUntil(Screen& screen, Done done)
-{
-    for (;;) {
-        screen.displayPass();
-        if (done())
-            return;
-        NSRunLoop::mainRunLoop()->runFor(0.001);
     }
 }
 

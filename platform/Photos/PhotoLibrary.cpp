@@ -2,11 +2,13 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/WorkQueue.h"
 #include "Photos/NameOrder.h"
 #include "Photos/UniqueMerge.h"
 #include "backend/Report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace photos {
@@ -54,9 +57,27 @@ struct FolderToList {
     bool isLibraryFolder;     // its folders are albums of their own
 };
 
+// What one walk through folders has to do and has done.
+struct Walk {
+    std::vector<FolderToList> toList;     // last in, first listed
+    std::deque<FolderToList> linked;      // links to folders, listed once no real folder is left
+    std::vector<std::string> folders;     // listed
+    std::size_t entriesRead = 0;
+
+    void joinFinished(Walk& other)
+    {
+        for (FolderToList& link : other.linked)
+            linked.push_back(std::move(link));
+        for (std::string& folder : other.folders)
+            folders.push_back(std::move(folder));
+        entriesRead += other.entriesRead;
+    }
+};
+
 // Lists the library folder by folder. Real folders come first and links to
 // folders after them, so that a link into the library leaves out the link,
-// not the folder it leads to.
+// not the folder it leads to. The albums' real folders are listed side by
+// side on threads of their own: a large library is mostly file system calls.
 class Listing {
 public:
     Listing(Library& library, LeftOutLog& log, const std::function<void(const std::string&)>& aboutToList)
@@ -66,17 +87,22 @@ public:
 
     void run(const std::string& folder)
     {
-        albums_.emplace_back();   // the library folder's own
-        toList_.push_back({folder, 0, true});
-        while (!toList_.empty() || !linked_.empty()) {
-            if (toList_.empty()) {
-                toList_.push_back(std::move(linked_.front()));
-                linked_.pop_front();
+        newAlbum();   // the library folder's own
+        Walk walk;
+        list({folder, 0, true}, walk);
+        listAlbumsSideBySide(walk);
+        // The links, one after another: each may lead to more.
+        while (!walk.toList.empty() || !walk.linked.empty()) {
+            if (walk.toList.empty()) {
+                walk.toList.push_back(std::move(walk.linked.front()));
+                walk.linked.pop_front();
             }
-            FolderToList next = std::move(toList_.back());
-            toList_.pop_back();
-            list(next);
+            FolderToList next = std::move(walk.toList.back());
+            walk.toList.pop_back();
+            list(next, walk);
         }
+        library_.folders = std::move(walk.folders);
+        library_.entriesRead = walk.entriesRead;
     }
 
     std::vector<std::vector<ListedPhoto>>& albums() { return albums_; }
@@ -90,7 +116,47 @@ private:
         struct stat status;
     };
 
-    void list(const FolderToList& folder)
+    void newAlbum()
+    {
+        albums_.emplace_back();
+        listedInAlbum_.push_back(0);
+    }
+
+    // Each album's folders on one thread: only that thread adds to the album.
+    void listAlbumsSideBySide(Walk& walk)
+    {
+        std::vector<FolderToList> albums = std::move(walk.toList);
+        walk.toList.clear();
+        std::reverse(albums.begin(), albums.end());   // in the order of their names
+        std::vector<Walk> walks(albums.size());
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t i = next++; i < albums.size(); i = next++) {
+                walks[i].toList.push_back(std::move(albums[i]));
+                while (!walks[i].toList.empty()) {
+                    FolderToList folder = std::move(walks[i].toList.back());
+                    walks[i].toList.pop_back();
+                    list(folder, walks[i]);
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < std::min<std::size_t>(WorkQueue::defaultThreadCount(), albums.size()); ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (Walk& done : walks)
+            walk.joinFinished(done);
+    }
+
+    bool firstVisit(const struct stat& status)
+    {
+        const std::lock_guard<std::mutex> lock(visitedMutex_);
+        return visited_.insert({status.st_dev, status.st_ino}).second;
+    }
+
+    void list(const FolderToList& folder, Walk& walk)
     {
         if (aboutToList_)
             aboutToList_(folder.path);
@@ -107,7 +173,7 @@ private:
                       std::strerror(error));
             return;
         }
-        if (!visited_.insert({status.st_dev, status.st_ino}).second) {
+        if (!firstVisit(status)) {
             ::close(descriptor);
             log_.leaveOut(folder.path, "a folder the library holds already");
             return;
@@ -118,10 +184,10 @@ private:
             log_.leaveOut(folder.path, std::strerror(errno));
             return;
         }
-        library_.folders.push_back(folder.path);
+        walk.folders.push_back(folder.path);
         std::vector<Found> found;
         while (const dirent* entry = readdir(directory.get())) {
-            ++library_.entriesRead;
+            ++walk.entriesRead;
             if (entry->d_name[0] == '.')
                 continue;
             if (std::optional<Found> kept = look(dirfd(directory.get()), folder.path, *entry))
@@ -133,24 +199,24 @@ private:
         for (Found& item : found) {
             std::string path = folder.path + "/" + item.name;
             if (!item.folder) {
-                albums_[folder.album].push_back({photoOf(std::move(path), item.status), listed_++});
+                albums_[folder.album].push_back({photoOf(std::move(path), item.status), listedInAlbum_[folder.album]++});
                 continue;
             }
             std::size_t album = folder.album;
             if (folder.isLibraryFolder) {
                 album = albums_.size();
-                albums_.emplace_back();
+                newAlbum();
                 albumFolders_.emplace_back(item.name, path);
             }
             FolderToList next{std::move(path), album, false};
             if (item.link)
-                linked_.push_back(std::move(next));
+                walk.linked.push_back(std::move(next));
             else
                 inside.push_back(std::move(next));
         }
         // Last in, first listed: the first folder by name next.
         for (auto next = inside.rbegin(); next != inside.rend(); ++next)
-            toList_.push_back(std::move(*next));
+            walk.toList.push_back(std::move(*next));
     }
 
     // The entry as a photo or a folder, or nothing for anything else.
@@ -218,12 +284,11 @@ private:
     LeftOutLog& log_;
     const std::function<void(const std::string&)>& aboutToList_;
     const NameOrder order_;
-    std::vector<FolderToList> toList_;
-    std::deque<FolderToList> linked_;
-    std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;
+    std::mutex visitedMutex_;
+    std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;   // guarded by visitedMutex_
     std::vector<std::vector<ListedPhoto>> albums_;
+    std::vector<std::uint64_t> listedInAlbum_;
     std::vector<std::pair<std::string, std::string>> albumFolders_;   // name and path of albums_[1...]
-    std::uint64_t listed_ = 0;
 };
 
 // Newest first; photos of the same moment in the order they were listed.

@@ -1,17 +1,23 @@
 #include "UIKit/UIImagePickerController.h"
 
+#include "Foundation/AvailableMemory.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/NSTimer.h"
 #include "Foundation/WorkQueue.h"
 #include "Photos/LibraryWatcher.h"
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
+#include "UIKit/ImagePicker/PickMemory.h"
 #include "UIKit/ImagePicker/PickerBar.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
+#include "backend/Report.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -26,6 +32,33 @@ std::string& configuredLibraryFolder()
 {
     static std::string folder;
     return folder;
+}
+
+std::string& memoryInfoRoot()
+{
+    static std::string root;
+    return root;
+}
+
+// A spinner shows on the photo being opened once it has taken this long.
+constexpr double spinnerDelay = 0.15;
+constexpr double spinnerStepInterval = 1.0 / 12;
+
+// Why the photo at the path cannot be opened in the memory there is, or
+// none. A photo whose header cannot be read is left to the opening to say so.
+std::string memoryRefusal(const std::string& path, const std::string& root)
+{
+    std::string failure;
+    Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
+    imageio::Properties properties;
+    struct stat status {};
+    if (!source || !source->properties(properties, failure) || ::stat(path.c_str(), &status) != 0)
+        return {};
+    const std::optional<std::uint64_t> available = memory::available(root);
+    if (!available)
+        return {};
+    const picker::PickMemory needed = picker::pickMemory(properties, static_cast<std::uint64_t>(status.st_size));
+    return picker::refusalFor(properties, needed, *available).value_or(std::string());
 }
 
 std::vector<std::string>& droppedPhotos()
@@ -94,9 +127,12 @@ struct UIImagePickerController::Screen {
     bool watchFailed = false;   // then the library is read again at every showing
     std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
+    bool takingKeys = false;   // on screen, between its appearing and its leaving
     bool readAgain = false;   // changed while it was being read
     std::optional<std::size_t> album;   // the album shown, or none for the list
     std::optional<photos::Photo> picking;   // the photo being opened
+    std::uint64_t picks = 0;   // counts the openings, so that one dropped by Cancel is told from the next
+    Ref<NSTimer> spinnerTimer;   // until the spinner shows, then turning it
     // A scripted pick of the photo at that path, told if the photo turns out broken.
     std::string scriptedPick;
     std::function<void(const std::string&)> scriptedPickFailed;
@@ -114,6 +150,11 @@ void UIImagePickerController::setLibraryFolder(const std::string& folder)
 void UIImagePickerController::setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options)
 {
     watchingLibrary() = {watching, std::move(options)};
+}
+
+void UIImagePickerController::setMemoryInfoRoot(const std::string& root)
+{
+    memoryInfoRoot() = root;
 }
 
 void UIImagePickerController::addDroppedPhotos(const std::vector<std::string>& paths)
@@ -144,6 +185,8 @@ UIImagePickerController::~UIImagePickerController()
         back->removeTarget(this);
     for (; screen_->awaited > 0; --screen_->awaited)
         NSRunLoop::mainRunLoop()->endAwaitedWork();
+    if (screen_->spinnerTimer)
+        screen_->spinnerTimer->invalidate();
     screen_->loader.reset();
 }
 
@@ -246,6 +289,50 @@ void UIImagePickerController::readLibrary()
     });
 }
 
+void UIImagePickerController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = true;
+    shownList()->becomeFirstResponder();
+}
+
+void UIImagePickerController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = false;
+    screen_->albums->resignFirstResponder();
+    screen_->grid->resignFirstResponder();
+}
+
+PickerScrollView* UIImagePickerController::shownList() const
+{
+    if (screen_->album)
+        return screen_->grid;
+    return screen_->albums;
+}
+
+void UIImagePickerController::keyDown(const UIKey& key)
+{
+    if (key.is(UIKeyboardHIDUsageKeyboardEscape))
+        cancelTapped();
+    else if (key.is(UIKeyboardHIDUsageKeyboardDeleteOrBackspace) ||
+             key.is(UIKeyboardHIDUsageKeyboardLeftArrow, UIKeyModifierAlternate)) {
+        // Only where the bar has a way back.
+        if (screen_ && screen_->bar->backButton())
+            backTapped();
+    } else
+        UIViewController::keyDown(key);
+}
+
+std::optional<std::size_t> UIImagePickerController::focusedItem() const
+{
+    return screen_ ? shownList()->focusedItem() : std::nullopt;
+}
+
 void UIImagePickerController::libraryArrived(std::shared_ptr<const photos::Library> library, bool watched)
 {
     Screen& screen = *screen_;
@@ -307,6 +394,8 @@ void UIImagePickerController::showAlbums()
     screen.grid->show(nullptr, {});
     screen.albums->setHidden(false);
     screen.albums->setNeedsDisplay();
+    if (screen.takingKeys)
+        screen.albums->becomeFirstResponder();
 }
 
 void UIImagePickerController::showAlbum(std::size_t album)
@@ -331,6 +420,8 @@ void UIImagePickerController::showAlbum(std::size_t album)
     screen.albums->setHidden(true);
     screen.grid->show(std::move(shown), screen.loader);
     screen.grid->setHidden(false);
+    if (screen.takingKeys)
+        screen.grid->becomeFirstResponder();
 }
 
 void UIImagePickerController::setBackButton()
@@ -349,8 +440,13 @@ void UIImagePickerController::backTapped()
 
 void UIImagePickerController::cancelTapped()
 {
-    if (screen_ && screen_->picking)
-        return;
+    // The photo being opened is dropped: what its worker hands back is not used.
+    if (screen_ && screen_->picking) {
+        screen_->picking.reset();
+        screen_->scriptedPick.clear();
+        screen_->scriptedPickFailed = nullptr;
+        stopOpening();
+    }
     if (delegate_)
         delegate_->imagePickerControllerDidCancel(this);
     else
@@ -368,27 +464,76 @@ void UIImagePickerController::photoTapped(std::size_t index)
     // A photo known to be broken said so once; a tap on its crossed-out square does nothing.
     if (index >= album.photos.size() || screen.loader->broken(album.photos[index]))
         return;
-    // Opened whole off the main thread; the main thread then only hands it on.
+    // Opened off the main thread (its header read, the memory it needs
+    // checked), the main thread then only hands it on; taps wait until then.
     screen.picking = album.photos[index];
+    const std::uint64_t pick = ++screen.picks;
+    showOpening(index);
     submitAwaited(
-        [path = screen.picking->path] {
+        [path = screen.picking->path, root = memoryInfoRoot(), pick] {
             // The image goes to the main thread whole: only one thread holds it at a time.
             auto failure = std::make_shared<std::string>();
-            auto image = std::make_shared<Ref<UIImage>>(UIImage::imageWithContentsOfFile(path, *failure));
-            return [image, failure](UIImagePickerController* picker) {
-                picker->photoOpened(std::move(*image), *failure);
+            auto refusal = std::make_shared<std::string>(memoryRefusal(path, root));
+            auto image = std::make_shared<Ref<UIImage>>();
+            if (refusal->empty())
+                *image = UIImage::imageWithContentsOfFile(path, *failure);
+            return [pick, image, failure, refusal](UIImagePickerController* picker) {
+                picker->photoOpened(pick, std::move(*image), *failure, *refusal);
             };
         },
         std::numeric_limits<std::int64_t>::max());
 }
 
-void UIImagePickerController::photoOpened(Ref<UIImage> image, const std::string& failure)
+// The square darkened at once, the spinner on it a moment later.
+void UIImagePickerController::showOpening(std::size_t index)
+{
+    screen_->grid->setOpening(index);
+    screen_->spinnerTimer = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(
+        spinnerDelay, false, [handle = screen_->handle](NSTimer*) {
+            UIImagePickerController* picker = handle->picker;
+            if (!picker)
+                return;
+            picker->screen_->spinnerTimer = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(
+                spinnerStepInterval, true, [handle](NSTimer*) {
+                    if (UIImagePickerController* turning = handle->picker)
+                        turning->turnSpinner();
+                }));
+            picker->turnSpinner();
+        }));
+}
+
+void UIImagePickerController::turnSpinner()
+{
+    PhotoGridView& grid = *screen_->grid;
+    grid.setOpening(grid.opening(), grid.spinnerStep() ? *grid.spinnerStep() + 1 : 0);
+}
+
+void UIImagePickerController::stopOpening()
+{
+    if (screen_->spinnerTimer)
+        screen_->spinnerTimer->invalidate();
+    screen_->spinnerTimer.reset();
+    screen_->grid->setOpening(std::nullopt);
+}
+
+void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure,
+                                          const std::string& refusal)
 {
     Screen& screen = *screen_;
+    if (!screen.picking || pick != screen.picks)
+        return;   // dropped by Cancel
+    stopOpening();
     const photos::Photo photo = std::move(*screen.picking);
     screen.picking.reset();
     std::function<void(const std::string&)> scriptedPickFailed = std::move(screen.scriptedPickFailed);
     const bool scripted = std::exchange(screen.scriptedPick, {}) == photo.path;
+    if (!refusal.empty()) {
+        // Not broken: the picker stays as it is, and the photo may be picked again.
+        NSLog("%s: %s", backend::escaped(photo.path).c_str(), refusal.c_str());
+        if (scripted && scriptedPickFailed)
+            scriptedPickFailed(photo.path + ": " + refusal);
+        return;
+    }
     if (!image) {
         // The image said why in the log; the picker stays, the photo crossed out.
         screen.loader->setBroken(photo, failure);
@@ -408,6 +553,11 @@ void UIImagePickerController::photoOpened(Ref<UIImage> image, const std::string&
 std::string UIImagePickerController::title() const
 {
     return screen_ ? screen_->bar->title() : std::string();
+}
+
+bool UIImagePickerController::hasReadLibrary() const
+{
+    return screen_ && screen_->library;
 }
 
 bool UIImagePickerController::showsAlbums() const

@@ -7,6 +7,10 @@
 // main thread, and hands it to the delegate. A photo found broken (its
 // thumbnail or its opening failed, each said once in the log) is crossed out,
 // and a tap on it does nothing.
+//
+// On screen, it takes the keyboard: Escape cancels; Backspace or Alt+Left goes
+// back to the albums; the arrow keys, Return and the scrolling keys work the
+// list or the grid shown (see PickerScrollView).
 
 #include "Photos/LibraryWatcher.h"
 #include "UIKit/UIViewController.h"
@@ -24,6 +28,7 @@ struct Library;
 }
 
 class NSDictionary;
+class PickerScrollView;
 class UIImage;
 class UIImagePickerController;
 
@@ -62,6 +67,9 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void keyDown(const UIKey& key) override;
 
     // Platform: the library folder every picker shows, set at launch; empty
     // for the user's pictures folder.
@@ -76,6 +84,10 @@ public:
     // the rest of the run, first in its first album; a picker on screen shows
     // them at its next showing.
     static void addDroppedPhotos(const std::vector<std::string>& paths);
+    // Platform, for tests: a folder that stands in for / where the picker
+    // reads the memory available (/proc/meminfo, the control group's limits)
+    // before it opens a photo; empty for the system's own.
+    static void setMemoryInfoRoot(const std::string& root);
 
     // Platform, for scripted use and tests: where on the screen to tap to pick
     // the photo at that path (opening its album first, and scrolling it into
@@ -85,11 +97,15 @@ public:
     std::optional<CGPoint> pointToPick(const std::string& path, std::string& failure,
                                        std::function<void(const std::string&)> ifBroken = {});
     std::optional<CGPoint> pointToCancel(std::string& failure);
+    // The library has been read (and is on screen from the next display pass).
+    bool hasReadLibrary() const;
     // What the bar says, and whether the list of albums is showing.
     std::string title() const;
     bool showsAlbums() const;
     // A photo is being opened.
     bool isPicking() const;
+    // The album or photo with the keyboard's focus ring, if any.
+    std::optional<std::size_t> focusedItem() const;
 
 protected:
     ~UIImagePickerController() override;
@@ -112,7 +128,12 @@ private:
     void showLibrary(std::shared_ptr<const photos::Library> library);
     void fingerLifted();
     void photoTapped(std::size_t index);
-    void photoOpened(Ref<UIImage> image, const std::string& failure);
+    void photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure, const std::string& refusal);
+    void showOpening(std::size_t index);
+    void turnSpinner();
+    void stopOpening();
+    // The list of albums, or the album's grid, whichever shows.
+    PickerScrollView* shownList() const;
 
     UIImagePickerControllerDelegate* delegate_ = nullptr;   // not kept, as with every delegate
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;

@@ -3,11 +3,13 @@
 #include "EGLViewProbe.h"
 #include "Foundation/NSDictionary.h"
 #include "HeadlessHost.h"
+#include "LogCapture.h"
 #include "PhotoFiles.h"
 #include "RecordedTeardown.h"
 #include "ScratchFolder.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITouchTracker.h"
 #include "UIKit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +102,22 @@ protected:
         window->addSubview(controller->view());
         window->makeKeyAndVisible();
     }
-    void TearDown() override { UIImagePickerController::setLibraryFolder({}); }
+    void TearDown() override
+    {
+        UIImagePickerController::setLibraryFolder({});
+        UIImagePickerController::setMemoryInfoRoot({});
+    }
+
+    // Taps where the picker shows the photo, once it is on screen.
+    void tapPhoto(const std::string& path)
+    {
+        std::string failure;
+        const std::optional<CGPoint> point = picker()->pointToPick(path, failure);
+        ASSERT_TRUE(point) << failure;
+        tracker.touchInput({backend::TouchPhase::began, {{1, point->x, point->y}}});
+        tracker.touchInput({backend::TouchPhase::ended, {{1, point->x, point->y}}});
+        host.runFor(0.5);
+    }
 
     UIImagePickerController* picker() const { return controller->imagePickerController_; }
     bool pickerInWindow() const { return picker() && picker()->isViewLoaded() && picker()->view()->window() == window; }
@@ -110,6 +127,7 @@ protected:
     Ref<UIWindow> window;
     Ref<EGLViewProbe> cube;
     Ref<ControllerProbe> controller;
+    UITouchTracker tracker;
 };
 
 TEST_F(PickerFlow, TheFirstShowingMakesThePickerAndLaterOnesShowTheSameOneSetUpAgain)
@@ -185,6 +203,53 @@ TEST_F(PickerFlow, ACancelChangesNothingButClosesThePicker)
     EXPECT_EQ(controller->precisionTimer, timer);
     EXPECT_EQ(controller->eglView, cube);
     EXPECT_NE(picker(), nullptr);
+}
+
+// A photo that would not fit in the memory there is (here a stand-in for
+// /proc and /sys that says so) is refused before it is decoded, with one line
+// naming it and the sizes: the cube keeps the texture it had, and the picker
+// stays for another choice.
+TEST_F(PickerFlow, APhotoThatDoesNotFitInMemoryIsRefusedAndTheCubeKeepsItsTexture)
+{
+    controller->showImagePicker();
+    host.runFor(0.5);
+    tapPhoto(library / "red.png");
+    const GLuint texture = cube->textureID;
+    ASSERT_NE(texture, 0u);
+    ASSERT_FALSE(pickerInWindow());
+
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } tooLittle[] = {
+        {"MemAvailable", {{"proc/meminfo", "MemTotal: 9000000 kB\nMemAvailable: 16 kB\n"}}},
+        {"cgroup v2 limit",
+         {{"proc/meminfo", "MemAvailable: 9000000 kB\n"},
+          {"proc/self/cgroup", "0::/session.scope\n"},
+          {"sys/fs/cgroup/session.scope/memory.max", "10000000\n"},
+          {"sys/fs/cgroup/session.scope/memory.current", "9990000\n"}}},
+    };
+    for (const auto& [name, files] : tooLittle) {
+        SCOPED_TRACE(name);
+        ScratchFolder system;
+        for (const auto& [file, text] : files)
+            writeTextFile(system.path() / file, text);
+        UIImagePickerController::setMemoryInfoRoot(system.path().string());
+        controller->showImagePicker();
+        host.runFor(0.5);
+        LogCapture log;
+        tapPhoto(library / "red.png");
+        ASSERT_EQ(log.messages().size(), 1u) << log.text();
+        const std::string& line = log.messages()[0];
+        EXPECT_EQ(line.rfind(library / "red.png" + ": not opened: its 40 x 30 pixels on a 64 x 32 texture need ", 0),
+                  0u)
+            << line;
+        EXPECT_NE(line.find("are available"), std::string::npos) << line;
+        EXPECT_EQ(cube->textureID, texture);
+        EXPECT_TRUE(pickerInWindow());
+        EXPECT_FALSE(picker()->isPicking());
+        picker()->dismissModalViewControllerAnimated(false);
+    }
 }
 
 }

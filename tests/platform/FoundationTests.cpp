@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/AvailableMemory.h"
+#include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
+#include "ScratchFolder.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +257,72 @@ TEST(WorkQueue, HigherPrioritiesStartFirstAndEqualOnesInTheirOrder)
         }
     }
     EXPECT_EQ(started, (std::vector<int>{2, 4, 1, 3}));
+}
+
+// The memory available is the kernel's MemAvailable, lowered to the room left
+// under the control group's limit where there is one (v2, or v1's memory
+// controller); a limit of "max" or one that cannot be read is no limit.
+TEST(AvailableMemory, IsMemAvailableLoweredToTheRoomUnderTheControlGroupsLimit)
+{
+    const std::string meminfo = "MemTotal: 8000000 kB\nMemFree: 1000 kB\nMemAvailable: 2000000 kB\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::optional<std::uint64_t> expected;
+    } rows[] = {
+        {"nothing to read", {}, std::nullopt},
+        {"MemAvailable alone", {{"proc/meminfo", meminfo}}, std::uint64_t{2000000} * 1024},
+        {"v2 limit",
+         {{"proc/meminfo", meminfo},
+          {"proc/self/cgroup", "0::/user.slice/app.scope\n"},
+          {"sys/fs/cgroup/user.slice/app.scope/memory.max", "500000000\n"},
+          {"sys/fs/cgroup/user.slice/app.scope/memory.current", "100000000\n"}},
+         400000000},
+        {"v2 without a limit",
+         {{"proc/meminfo", meminfo},
+          {"proc/self/cgroup", "0::/app.scope\n"},
+          {"sys/fs/cgroup/app.scope/memory.max", "max\n"},
+          {"sys/fs/cgroup/app.scope/memory.current", "100000000\n"}},
+         std::uint64_t{2000000} * 1024},
+        {"v2 over its limit",
+         {{"proc/meminfo", meminfo},
+          {"proc/self/cgroup", "0::/app.scope\n"},
+          {"sys/fs/cgroup/app.scope/memory.max", "1000\n"},
+          {"sys/fs/cgroup/app.scope/memory.current", "5000\n"}},
+         0},
+        {"v1 memory controller",
+         {{"proc/meminfo", meminfo},
+          {"proc/self/cgroup", "5:cpu,cpuacct:/a\n4:memory:/app\n"},
+          {"sys/fs/cgroup/memory/app/memory.limit_in_bytes", "300000000\n"},
+          {"sys/fs/cgroup/memory/app/memory.usage_in_bytes", "200000000\n"}},
+         100000000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder root;
+        for (const auto& [file, text] : row.files)
+            writeTextFile(root.path() / file, text);
+        EXPECT_EQ(memory::available(root.path().string()), row.expected);
+    }
+    EXPECT_EQ(memory::describeBytes(std::uint64_t{3} << 29), "1.5 GiB");
+    EXPECT_EQ(memory::describeBytes(300u << 20), "300 MiB");
+}
+
+// A group's jobs all run, whether workers or the waiting thread take them,
+// even when the group is waited on from a worker of the only thread its queue has.
+TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
+{
+    WorkQueue queue(1);
+    std::promise<int> done;
+    queue.submit([&] {
+        std::atomic<int> ran = 0;
+        WorkGroup group(queue);
+        for (int i = 0; i < 20; ++i)
+            group.run([&] { ++ran; });
+        group.wait();
+        done.set_value(ran);
+    });
+    EXPECT_EQ(done.get_future().get(), 20);
 }
 
 }

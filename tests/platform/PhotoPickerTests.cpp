@@ -2,6 +2,7 @@
 // tracker as the rest, and the thumbnails behind them.
 
 #include "Foundation/NSRunLoop.h"
+#include "UIKit/UIImage.h"
 #include "HeadlessHost.h"
 #include "LogCapture.h"
 #include "PhotoFiles.h"
@@ -10,6 +11,8 @@
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
+#include "UIKit/UIApplicationRun.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouchTracker.h"
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -133,9 +138,175 @@ TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
     EXPECT_EQ(first->y, 44 + 4 + 37.5f);
 }
 
+// The keyboard, as desktop dialogs answer it: each sequence of keys, pressed
+// into a picker over a library of three albums (the library's own with one
+// photo, "Trip" with thirty, "Zoo" with one), and what it leaves on screen.
+struct KeySequence {
+    const char* name;
+    std::vector<backend::KeyInput> keys;
+    bool onScreen;
+    const char* title;
+    std::optional<std::size_t> focus;   // of the list or the grid shown
+    std::optional<int> picked;          // which of Trip's photos the delegate got, 0 the newest
+    CGFloat offset = 0;                 // of the list or the grid shown
+};
+
+constexpr std::uint32_t escape = 0x29, enter = 0x28, keypadEnter = 0x58, space = 0x2C, backspace = 0x2A;
+constexpr std::uint32_t right = 0x4F, left = 0x50, down = 0x51, up = 0x52;
+constexpr std::uint32_t home = 0x4A, pageUp = 0x4B, end = 0x4D, pageDown = 0x4E;
+backend::KeyInput key(std::uint32_t usage) { return {usage}; }
+backend::KeyInput altKey(std::uint32_t usage) { return {usage, false, false, true}; }
+
+class PickerKeys : public PickerScreen,
+                   public UIImagePickerControllerDelegate,
+                   public testing::WithParamInterface<KeySequence> {
+protected:
+    void imagePickerController(UIImagePickerController* picker, UIImage* image, NSDictionary*) override
+    {
+        picked = static_cast<int>(CGImageGetWidth(image->CGImage())) - 40;
+        picker->dismissModalViewControllerAnimated(true);
+    }
+    std::optional<int> picked;
+};
+
+TEST_P(PickerKeys, LeaveTheScreenAsADesktopDialogWould)
+{
+    writePhoto(library / "top.png", {9, 9, 9}, 1'600'000'000);
+    for (int i = 0; i < 30; ++i)   // the newest first: photo i is i points wider than 40
+        writePhoto(library / ("Trip/" + std::to_string(i) + ".png"), {9, 9, 9}, 1'600'000'000 - i, 40 + i, 30);
+    writePhoto(library / "Zoo/z.png", {9, 9, 9}, 1'600'000'000);
+    UIApplicationRun run(UIApplication::sharedApplication(), host.backend());
+    Ref<UIImagePickerController> picker = show();
+    picker->setDelegate(this);
+    for (const backend::KeyInput& pressed : GetParam().keys) {
+        run.keyInput(pressed);
+        host.runFor(0.05);
+    }
+    host.runFor(0.5);
+    EXPECT_EQ(picker->parentViewController() != nullptr, GetParam().onScreen);
+    EXPECT_EQ(picked, GetParam().picked);
+    if (!GetParam().onScreen) {
+        EXPECT_EQ(UIResponder::firstResponder(), nullptr);   // the cube takes no keys
+        return;
+    }
+    EXPECT_EQ(picker->title(), GetParam().title);
+    EXPECT_EQ(picker->focusedItem(), GetParam().focus);
+    auto* shown = dynamic_cast<PickerScrollView*>(UIResponder::firstResponder());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->contentOffset(), GetParam().offset);
+    if (!GetParam().focus)
+        return;
+    // The focus ring shows on the focused item's left edge, halfway down.
+    const auto* grid = dynamic_cast<PhotoGridView*>(shown);
+    const CGRect item = grid ? PhotoGridView::cellRect(*GetParam().focus)
+                             : CGRectMake(0, static_cast<CGFloat>(*GetParam().focus) * AlbumTableView::rowHeight, 320,
+                                          AlbumTableView::rowHeight);
+    shown->displayIfNeeded();
+    CGImage* pixels = shown->layer()->contents();
+    ASSERT_NE(pixels, nullptr);
+    const auto y = static_cast<std::size_t>(item.origin.y + item.size.height / 2 - shown->contentOffset());
+    const std::uint32_t ring = reinterpret_cast<const std::uint32_t*>(pixels->row(y))[static_cast<std::size_t>(item.origin.x) + 1];
+    EXPECT_LT((ring >> 16) & 0xFF, 40u);
+    EXPECT_GT(ring & 0xFF, 200u);
+}
+
+// Trip's grid: thirty squares in eight rows of 79 points, 632 + 4 points
+// tall, in a view of 436: it scrolls by at most 200.
+INSTANTIATE_TEST_SUITE_P(Sequences, PickerKeys, testing::Values(
+    KeySequence{"EscapeCancels", {key(escape)}, false, "", std::nullopt, std::nullopt},
+    KeySequence{"TheFirstArrowFocusesTheFirstAlbum", {key(up)}, true, "Photo Albums", 0, std::nullopt},
+    KeySequence{"SidewaysInTheListOnlyStartsTheFocus", {key(right), key(right)}, true, "Photo Albums", 0,
+                std::nullopt},
+    KeySequence{"DownStopsAtTheLastAlbum", {key(down), key(down), key(down), key(down)}, true, "Photo Albums", 2,
+                std::nullopt},
+    KeySequence{"ReturnWithoutFocusDoesNothing", {key(enter), key(space)}, true, "Photo Albums", std::nullopt,
+                std::nullopt},
+    KeySequence{"ReturnOpensTheFocusedAlbumWithNoFocusInIt", {key(down), key(down), key(enter)}, true, "Trip",
+                std::nullopt, std::nullopt},
+    KeySequence{"SpaceOpensToo", {key(down), key(down), key(space)}, true, "Trip", std::nullopt, std::nullopt},
+    // Back in the list, the focus is on the album just left.
+    KeySequence{"BackspaceGoesBack", {key(down), key(down), key(keypadEnter), key(backspace)}, true, "Photo Albums",
+                1, std::nullopt},
+    KeySequence{"AltLeftGoesBack", {key(down), key(down), key(enter), altKey(left)}, true, "Photo Albums", 1,
+                std::nullopt},
+    KeySequence{"BackspaceInTheListStays", {key(backspace)}, true, "Photo Albums", std::nullopt, std::nullopt},
+    KeySequence{"ArrowsWalkTheGridAndReturnPicks",
+                {key(down), key(down), key(enter), key(right), key(right), key(down), key(left), key(enter)}, false,
+                "", std::nullopt, 4},
+    KeySequence{"UpFromTheFirstRowStays", {key(down), key(down), key(enter), key(right), key(up)}, true, "Trip", 0,
+                std::nullopt},
+    KeySequence{"FocusBelowTheViewScrollsItIn",
+                {key(down), key(down), key(enter), key(down), key(down), key(down), key(down), key(down), key(down)},
+                true, "Trip", 20, std::nullopt, 4 + 5 * 79 + 75 - 436},
+    KeySequence{"EndHomeAndPageDown", {key(down), key(down), key(enter), key(end), key(home), key(pageDown)}, true,
+                "Trip", std::nullopt, std::nullopt, 200},
+    KeySequence{"PageUpFromTheEnd", {key(down), key(down), key(enter), key(end), key(pageUp)}, true, "Trip",
+                std::nullopt, std::nullopt, 0}),
+    [](const testing::TestParamInfo<KeySequence>& info) { return std::string(info.param.name); });
+
 // A finger resting on the picker keeps the view under it alive after the
 // picker itself has gone: lifting the finger, or drawing that view, then
 // reaches nothing of the picker.
+// What the picker tells its delegate.
+class PickRecorder : public NSObject, public UIImagePickerControllerDelegate {
+public:
+    std::vector<std::size_t> pickedWidths;
+    int cancels = 0;
+
+    void imagePickerController(UIImagePickerController* picker, UIImage* image, NSDictionary*) override
+    {
+        pickedWidths.push_back(CGImageGetWidth(image->CGImage()));
+        picker->dismissModalViewControllerAnimated(true);
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController* picker) override
+    {
+        ++cancels;
+        UIImagePickerControllerDelegate::imagePickerControllerDidCancel(picker);
+    }
+
+protected:
+    ~PickRecorder() override = default;
+};
+
+// A photo opens off the main thread: until it is handed on (the run loop's
+// next pass), the picker shows it opening, further taps on photos do
+// nothing, and Cancel closes the picker, dropping the photo.
+TEST_F(PickerScreen, TapsWhileAPhotoOpensDoNothingAndCancelDropsIt)
+{
+    writePhoto(library / "wide.png", {255, 0, 0}, 1'600'000'000, 40, 30);
+    writePhoto(library / "narrow.png", {0, 0, 255}, 1'600'000'100, 20, 10);
+    Ref<PickRecorder> recorder = alloc<PickRecorder>();
+    const auto touch = [&](CGPoint point) {
+        tracker.touchInput({backend::TouchPhase::began, {{1, point.x, point.y}}});
+        tracker.touchInput({backend::TouchPhase::ended, {{1, point.x, point.y}}});
+    };
+    for (const bool cancelling : {false, true}) {
+        SCOPED_TRACE(cancelling ? "cancelled" : "picked");
+        Ref<UIImagePickerController> picker = show();
+        picker->setDelegate(recorder);
+        std::string failure;
+        const std::optional<CGPoint> wide = picker->pointToPick(library / "wide.png", failure);
+        const std::optional<CGPoint> narrow = picker->pointToPick(library / "narrow.png", failure);
+        const std::optional<CGPoint> cancel = picker->pointToCancel(failure);
+        ASSERT_TRUE(wide && narrow && cancel) << failure;
+        recorder->pickedWidths.clear();
+        recorder->cancels = 0;
+
+        touch(*wide);
+        EXPECT_TRUE(picker->isPicking());
+        touch(*narrow);
+        if (cancelling)
+            touch(*cancel);
+        host.runFor(0.5);
+        EXPECT_FALSE(picker->isPicking());
+        EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+        EXPECT_EQ(recorder->pickedWidths, cancelling ? std::vector<std::size_t>{} : std::vector<std::size_t>{40});
+        EXPECT_EQ(recorder->cancels, cancelling ? 1 : 0);
+        EXPECT_EQ(picker->view()->window(), nullptr);
+        picker->setDelegate(nullptr);
+    }
+}
+
 struct ViewOutlivingThePicker {
     const char* name;
     bool openAlbum;   // the finger rests on a photo in an album, or on the list

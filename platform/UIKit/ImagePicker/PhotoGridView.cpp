@@ -16,13 +16,20 @@ void PhotoGridView::show(std::shared_ptr<const photos::Album> album, std::weak_p
     loader_ = std::move(loader);
     stopScrolling();
     setContentOffset(0);
-    setNeedsDisplay();
+    setFocusedItem(std::nullopt);
 }
 
 void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
 {
     album_ = std::move(album);
     setContentOffset(contentOffset());
+    setNeedsDisplay();
+}
+
+void PhotoGridView::setOpening(std::optional<std::size_t> index, std::optional<int> step)
+{
+    opening_ = index;
+    spinnerStep_ = index ? step : std::nullopt;
     setNeedsDisplay();
 }
 
@@ -62,13 +69,15 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
         loader->beginPass();
     for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index)
         picker::drawPhotoSquare(cairo, loader.get(), &album_->photos[index], cellRect(index));
+    if (opening_ && *opening_ < std::min(count, endRow * columns))
+        picker::drawOpeningSquare(cairo, cellRect(*opening_), spinnerStep_);
     if (loader)
         loader->endPass();
 }
 
 void PhotoGridView::tapped(CGPoint inContent)
 {
-    if (!album_ || !tapHandler_)
+    if (!album_)
         return;
     const CGFloat column = std::floor((inContent.x - gap) / rowPitch);
     const CGFloat row = std::floor((inContent.y - gap) / rowPitch);
@@ -76,5 +85,10 @@ void PhotoGridView::tapped(CGPoint inContent)
         return;
     const auto index = static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
     if (index < album_->photos.size() && CGRectContainsPoint(cellRect(index), inContent))
-        tapHandler_(index);
+        itemChosen(index);
+}
+
+std::size_t PhotoGridView::itemCount() const
+{
+    return album_ ? album_->photos.size() : 0;
 }

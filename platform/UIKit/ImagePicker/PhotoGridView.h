@@ -10,8 +10,8 @@
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -24,7 +24,11 @@ public:
     // The album as it is now, where it was scrolled to.
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
-    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
+    // The photo being opened, shown darkened, with a spinner turned `step`
+    // twelfths once given; none when no photo is being opened.
+    void setOpening(std::optional<std::size_t> index, std::optional<int> step = std::nullopt);
+    std::optional<std::size_t> opening() const { return opening_; }
+    std::optional<int> spinnerStep() const { return spinnerStep_; }
 
     // The square of the photo at that index, in the content's coordinates.
     static CGRect cellRect(std::size_t index);
@@ -37,9 +41,13 @@ protected:
     CGFloat contentHeight() const override;
     void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) override;
     void tapped(CGPoint inContent) override;
+    std::size_t itemCount() const override;
+    std::size_t itemsPerRow() const override { return columns; }
+    CGRect itemRect(std::size_t item) const override { return cellRect(item); }
 
 private:
     std::shared_ptr<const photos::Album> album_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
-    std::function<void(std::size_t)> tapHandler_;
+    std::optional<std::size_t> opening_;
+    std::optional<int> spinnerStep_;
 };
