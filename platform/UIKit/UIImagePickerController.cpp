@@ -364,7 +364,10 @@ void UIImagePickerController::showLibrary(std::shared_ptr<const photos::Library>
     const std::optional<std::string> shownFolder =
         screen.album ? std::optional<std::string>(screen.grid->album() ? screen.grid->album()->folder : "") : std::nullopt;
     screen.library = std::move(library);
-    screen.albums->show(screen.library, screen.loader);
+    if (first)
+        screen.albums->show(screen.library, screen.loader);
+    else
+        screen.albums->update(screen.library);
     const std::vector<photos::Album>& albums = screen.library->albums;
     if (!first && !shownFolder)
         return;   // the list, as it is now

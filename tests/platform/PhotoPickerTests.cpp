@@ -74,6 +74,21 @@ TEST_F(PickerScreen, ALibraryWithoutFoldersOpensOnItsOneAlbumWithNoWayBack)
     EXPECT_FALSE(picker->showsAlbums());
 }
 
+TEST_F(PickerScreen, AnEmptyLibraryAndOneOfASingleAlbumDeepInsideOpenOnTheirGrid)
+{
+    Ref<UIImagePickerController> picker = show();
+    EXPECT_FALSE(picker->showsAlbums());   // "No Photos", under the folder's name
+    EXPECT_EQ(picker->title(), library.path().filename().string());
+
+    writePhoto(library / "2024/05/IMG_0412.jpg", {9, 9, 9}, 1'600'000'000);
+    presenter->dismissModalViewControllerAnimated(false);
+    Ref<UIImagePickerController> again = show();
+    EXPECT_FALSE(again->showsAlbums());
+    EXPECT_EQ(again->title(), "2024");
+    std::string failure;
+    EXPECT_TRUE(again->pointToPick(library / "2024/05/IMG_0412.jpg", failure)) << failure;
+}
+
 TEST_F(PickerScreen, AlbumsOpenFromTheListAndTheBackButtonReturnsToIt)
 {
     writePhoto(library / "top.png", {9, 9, 9}, 1'600'000'000);

@@ -17,7 +17,14 @@ void AlbumTableView::show(std::shared_ptr<const photos::Library> library, std::w
 {
     library_ = std::move(library);
     loader_ = std::move(loader);
+    setContentOffset(contentOffset());
     setFocusedItem(std::nullopt);
+}
+
+void AlbumTableView::update(std::shared_ptr<const photos::Library> library)
+{
+    library_ = std::move(library);
+    keepWithinItems();
 }
 
 CGFloat AlbumTableView::contentHeight() const

@@ -17,6 +17,8 @@ public:
     static constexpr CGFloat rowHeight = 57;
 
     void show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader);
+    // The library as it is now, where it was scrolled to, the focus kept.
+    void update(std::shared_ptr<const photos::Library> library);
 
 protected:
     ~AlbumTableView() override = default;

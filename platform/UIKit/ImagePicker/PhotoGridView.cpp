@@ -22,8 +22,7 @@ void PhotoGridView::show(std::shared_ptr<const photos::Album> album, std::weak_p
 void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
 {
     album_ = std::move(album);
-    setContentOffset(contentOffset());
-    setNeedsDisplay();
+    keepWithinItems();
 }
 
 void PhotoGridView::setOpening(std::optional<std::size_t> index, std::optional<int> step)

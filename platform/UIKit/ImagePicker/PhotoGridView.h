@@ -21,7 +21,7 @@ public:
 
     // From the top.
     void show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader);
-    // The album as it is now, where it was scrolled to.
+    // The album as it is now, where it was scrolled to, the focus kept.
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
     // The photo being opened, shown darkened, with a spinner turned `step`

@@ -149,6 +149,14 @@ void PickerScrollView::setFocusedItem(std::optional<std::size_t> item)
     setNeedsDisplay();
 }
 
+void PickerScrollView::keepWithinItems()
+{
+    setContentOffset(offset_);
+    if (focused_ && *focused_ >= itemCount())
+        focused_.reset();
+    setNeedsDisplay();
+}
+
 void PickerScrollView::itemChosen(std::size_t item)
 {
     if (tapHandler_)

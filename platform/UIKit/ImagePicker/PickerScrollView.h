@@ -39,6 +39,8 @@ public:
     // The item with the focus ring, if any; none after new content.
     std::optional<std::size_t> focusedItem() const;
     void setFocusedItem(std::optional<std::size_t> item);
+    // After the items changed: scrolled and focused within them, nothing else moved.
+    void keepWithinItems();
     // What choosing an item does, given its index.
     void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
 
