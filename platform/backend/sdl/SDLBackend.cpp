@@ -101,12 +101,12 @@ public:
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        showIcon();
         watchConnection();
         presenter_ = std::make_unique<ScreenPresenter>();
         if (!presenter_->open(window_, width_, height_, failure))
             return false;
-        // Of the window as the renderer leaves it.
+        // On the window as the renderer leaves it.
+        showIcon();
         visibility_ = std::make_unique<WindowVisibility>(window_, [this] { wake(); });
         return true;
     }
