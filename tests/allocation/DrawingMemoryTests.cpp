@@ -48,8 +48,8 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
         const std::size_t before = allocation::held();
         allocation::resetPeak();
         texels = drawnInto(photo->CGImage(), 2048, 4096);
-        // Beyond the texels themselves and the file's bytes, read whole.
-        const std::size_t drawing = allocation::peak() - before - texels.capacity() - encoded.size();
+        // Beyond the texels themselves (the file's bytes are held in pages of their own).
+        const std::size_t drawing = allocation::peak() - before - texels.capacity();
         EXPECT_LT(drawing, decodedBytes / 2) << drawing << " bytes held while drawing";
 
         allocation::resetPeak();
