@@ -30,6 +30,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -64,6 +65,7 @@ void resetPeakMemory()
 int runChild(const std::string& side, const std::string& photo, long picks)
 {
     std::function<void()> pick;
+    std::vector<double> mainThreadSeconds;
     std::unique_ptr<bench::AppFrameLoop> app;
     std::unique_ptr<bench::BareGLES> bareContext;
     bench::BareTexturePipeline bare;
@@ -76,6 +78,20 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             app->view().setCubeTexture(image);
             glFinish();
         };
+    } else if (side == "main-thread") {
+        // What the main thread does of a pick through the picker: the photo is
+        // opened, and half decoded ahead, on the picker's worker (not timed).
+        app = std::make_unique<bench::AppFrameLoop>();
+        pick = [&] {
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(photo);
+            if (!image)
+                throw std::runtime_error("the application cannot read " + photo);
+            std::thread([&] { image->CGImage()->decodeAhead(); }).join();
+            const bench::Stopwatch stopwatch;
+            app->view().setCubeTexture(image);
+            glFinish();
+            mainThreadSeconds.push_back(stopwatch.elapsedSeconds());
+        };
     } else if (side == "bare") {
         bareContext = std::make_unique<bench::BareGLES>(320, 480);
         pick = [&] { bare.pick(photo); };
@@ -84,6 +100,7 @@ int runChild(const std::string& side, const std::string& photo, long picks)
     }
     std::vector<double> seconds;
     resetPeakMemory();
+    const bool mainThreadOnly = side == "main-thread";
     const long before = statusBytes("VmRSS:");
     long peak = 0;
     for (long i = 0; i < picks; ++i) {
@@ -94,7 +111,7 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             peak = statusBytes("VmHWM:") - before;
     }
     std::printf("peak %ld seconds", peak);
-    for (double s : seconds)
+    for (double s : mainThreadOnly ? mainThreadSeconds : seconds)
         std::printf(" %.6f", s);
     std::printf("\n");
     return 0;
@@ -295,13 +312,14 @@ int main(int argc, char* argv[])
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
-        Side app{"app"}, bare{"bare"};
+        Side app{"app"}, bare{"bare"}, mainThread{"main-thread"};
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine over both.
             Side& first = round % 2 ? bare : app;
             Side& second = round % 2 ? app : bare;
             runSide(first, self, photo.path, picks);
             runSide(second, self, photo.path, picks);
+            runSide(mainThread, self, photo.path, picks);
         }
         std::printf("a %ld x %ld JPEG from its file to a texture, %ld child processes a side, %ld picks each\n", width,
                     height, rounds, picks);
@@ -309,6 +327,11 @@ int main(int argc, char* argv[])
         reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
         reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",
                     width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal);
+        std::vector<double> mainThreadPicks = mainThread.firstPicks;
+        mainThreadPicks.insert(mainThreadPicks.end(), mainThread.laterPicks.begin(), mainThread.laterPicks.end());
+        std::printf("  the main thread's part of a pick through the picker (setCubeTexture, half the photo decoded "
+                    "ahead on a worker)\n    %s\n",
+                    bench::describe(bench::summarize(mainThreadPicks), 1e3, "ms").c_str());
         if (thumbnails > 0) {
             compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
             compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);
