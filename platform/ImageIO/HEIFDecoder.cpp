@@ -1,6 +1,9 @@
 // HEIF and HEIC (and AVIF) through libheif: the primary image with the
-// file's own transforms (rotation, mirroring, cropping) applied.
+// file's own transforms (rotation, mirroring, cropping) applied, in sRGB
+// when its colr box gives it a colour profile (ICC) or other primaries and
+// transfer (nclx; libheif itself applies the matrix from YCbCr).
 
+#include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/Libheif.h"
 
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace imageio {
 
@@ -87,8 +91,39 @@ Handle thumbnailOf(const Libheif& heif, const heif_image_handle* primary, std::s
     return best;
 }
 
+// The image's colour as its colr box gives it, converted to sRGB; none
+// without one.
+ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handle, PixelLayout layout,
+                             std::string& problem)
+{
+    const heif_color_profile_type type = heif.heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_rICC || type == heif_color_profile_type_prof) {
+        std::vector<std::uint8_t> profile(heif.heif_image_handle_get_raw_color_profile_size(handle));
+        if (profile.empty() || heif.heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+            return {};
+        return ColorConversion::fromICC(profile.data(), profile.size(), layout, problem);
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (type != heif_color_profile_type_nclx ||
+        heif.heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    CodedColour colour;
+    colour.primaries = nclx->color_primaries;
+    colour.transfer = nclx->transfer_characteristics;
+    colour.red[0] = nclx->color_primary_red_x;
+    colour.red[1] = nclx->color_primary_red_y;
+    colour.green[0] = nclx->color_primary_green_x;
+    colour.green[1] = nclx->color_primary_green_y;
+    colour.blue[0] = nclx->color_primary_blue_x;
+    colour.blue[1] = nclx->color_primary_blue_y;
+    colour.white[0] = nclx->color_primary_white_x;
+    colour.white[1] = nclx->color_primary_white_y;
+    heif.heif_nclx_color_profile_free(nclx);
+    return ColorConversion::fromCodedColour(colour, layout, problem);
+}
+
 bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Request& request, Canvas& canvas,
-                  std::string& failure)
+                  std::string& warning, std::string& failure)
 {
     const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(handle) != 0;
     Options options(heif.heif_decoding_options_alloc(), heif.heif_decoding_options_free);
@@ -143,7 +178,13 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Re
         }
     }
     canvas.opaque = !hasAlpha;
-    if (hasAlpha && !heif.heif_image_handle_is_premultiplied_alpha(handle))
+    const bool premultiplied = hasAlpha && heif.heif_image_handle_is_premultiplied_alpha(handle);
+    std::string problem;
+    const ColorConversion colour =
+        conversionOf(heif, handle, premultiplied ? PixelLayout::premultipliedRGBA : PixelLayout::rgba, problem);
+    colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
+    addProfileProblem(warning, problem);
+    if (hasAlpha && !premultiplied)
         canvas.premultiply(0, canvas.height());
     return true;
 }
@@ -190,9 +231,9 @@ bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::stri
     const Libheif& heif = *primary.heif;
     if (request.thumbnailSize > 0)
         if (Handle thumbnail = thumbnailOf(heif, primary.handle.get(), request.thumbnailSize);
-            thumbnail && decodeHandle(heif, thumbnail.get(), request, decoded.canvas, failure))
+            thumbnail && decodeHandle(heif, thumbnail.get(), request, decoded.canvas, decoded.warning, failure))
             return true;
-    return decodeHandle(heif, primary.handle.get(), request, decoded.canvas, failure);
+    return decodeHandle(heif, primary.handle.get(), request, decoded.canvas, decoded.warning, failure);
 }
 
 }

@@ -1,10 +1,12 @@
-// JPEG through libjpeg-turbo, with the EXIF orientation and thumbnail.
+// JPEG through libjpeg-turbo, with the EXIF orientation and thumbnail and
+// the colour profile (ICC, in APP2 segments).
 //
 // libjpeg reports errors by longjmp. Every frame it may jump over holds plain
 // data only: the state lives in a JPEGSession on the heap, owned by the
 // caller, and each step that can fail is a function of its own that takes
 // the session, calls setjmp first and declares nothing with a destructor.
 
+#include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -28,6 +31,11 @@ constexpr int maxScans = 500;
 // libjpeg's own memory (progressive coefficients, working rows): this much
 // beyond 8 bytes a pixel, room for four full-size components.
 constexpr long workingMemory = 16L << 20;
+// An ICC profile's APP2 segment: this, its part's number from 1, how many
+// parts there are, then the part.
+constexpr char iccMark[] = "ICC_PROFILE";
+constexpr std::size_t iccHeader = sizeof iccMark + 2;
+constexpr int maxICCParts = 255;
 
 struct JPEGSession {
     jpeg_decompress_struct info{};
@@ -44,6 +52,11 @@ struct JPEGSession {
     char warning[JMSG_LENGTH_MAX] = {};
     const JOCTET* exif = nullptr;
     std::size_t exifSize = 0;
+    // The profile's parts, where they lie in the file, by number.
+    const JOCTET* iccParts[maxICCParts + 1] = {};
+    std::size_t iccSizes[maxICCParts + 1] = {};
+    int iccPartCount = 0;
+    bool iccDamaged = false;
     std::size_t goodRows = 0;
     // A progressive file shrunk by 8 needs only each block's average: its
     // first scans. The rest of the file is left unread.
@@ -121,12 +134,15 @@ void watchScans(j_common_ptr common)
     }
 }
 
-// APP1 segments: the first that holds EXIF is remembered where it lies in
-// the file; nothing is copied or kept for the rest.
-boolean findEXIF(j_decompress_ptr info)
+// The payload of the application segment libjpeg is at, where it lies in
+// the file (`present` of its bytes are there), and the segment skipped.
+// False when libjpeg must wait for data, which it never does here.
+boolean takeSegment(j_decompress_ptr info, const JOCTET*& payload, std::size_t& size, std::size_t& present)
 {
     JPEGSession* session = sessionOf(info);
     jpeg_source_mgr* source = info->src;
+    payload = nullptr;
+    size = present = 0;
     if (source->bytes_in_buffer < 2 && !source->fill_input_buffer(info))
         return FALSE;
     if (session->ranDry)
@@ -134,13 +150,50 @@ boolean findEXIF(j_decompress_ptr info)
     const std::size_t length = (std::size_t{source->next_input_byte[0]} << 8) | source->next_input_byte[1];
     source->next_input_byte += 2;
     source->bytes_in_buffer -= 2;
-    const std::size_t payload = length >= 2 ? length - 2 : 0;
-    const std::size_t present = std::min(payload, source->bytes_in_buffer);
-    if (!session->exif && present >= 6 && std::memcmp(source->next_input_byte, "Exif\0\0", 6) == 0) {
-        session->exif = source->next_input_byte;
+    size = length >= 2 ? length - 2 : 0;
+    present = std::min(size, source->bytes_in_buffer);
+    payload = source->next_input_byte;
+    skipSource(info, static_cast<long>(size));
+    return TRUE;
+}
+
+// APP1 segments: the first that holds EXIF is remembered where it lies in
+// the file; nothing is copied or kept for the rest.
+boolean findEXIF(j_decompress_ptr info)
+{
+    JPEGSession* session = sessionOf(info);
+    const JOCTET* payload = nullptr;
+    std::size_t size = 0, present = 0;
+    if (!takeSegment(info, payload, size, present))
+        return FALSE;
+    if (!session->exif && present >= 6 && std::memcmp(payload, "Exif\0\0", 6) == 0) {
+        session->exif = payload;
         session->exifSize = present;
     }
-    skipSource(info, static_cast<long>(payload));
+    return TRUE;
+}
+
+// APP2 segments that hold parts of an ICC profile, remembered by number;
+// parts that disagree on their count, repeat a number or break off damage it.
+boolean findICC(j_decompress_ptr info)
+{
+    JPEGSession* session = sessionOf(info);
+    const JOCTET* payload = nullptr;
+    std::size_t size = 0, present = 0;
+    if (!takeSegment(info, payload, size, present))
+        return FALSE;
+    if (present < iccHeader || std::memcmp(payload, iccMark, sizeof iccMark) != 0)
+        return TRUE;
+    const int number = payload[sizeof iccMark];
+    const int count = payload[sizeof iccMark + 1];
+    if (number == 0 || number > count || (session->iccPartCount != 0 && count != session->iccPartCount) ||
+        session->iccParts[number] || present < size) {
+        session->iccDamaged = true;
+        return TRUE;
+    }
+    session->iccPartCount = count;
+    session->iccParts[number] = payload + iccHeader;
+    session->iccSizes[number] = present - iccHeader;
     return TRUE;
 }
 
@@ -167,6 +220,7 @@ bool readHeader(JPEGSession* session, const std::uint8_t* bytes, std::size_t siz
     session->progress.progress_monitor = watchScans;
     session->info.progress = &session->progress;
     jpeg_set_marker_processor(&session->info, JPEG_APP0 + 1, findEXIF);
+    jpeg_set_marker_processor(&session->info, JPEG_APP0 + 2, findICC);
 
     jpeg_read_header(&session->info, TRUE);
     return true;
@@ -210,7 +264,7 @@ int readAverages(jpeg_decompress_struct* info)
 // the break count (a progressive file is whole by then: libjpeg reads all
 // its scans before the first row). A file that ends where its last scan
 // does, short of only its end marker, is whole.
-bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
+bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, const ColorConversion* colour)
 {
     if (setjmp(session->jump))
         return false;
@@ -228,6 +282,7 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
         jpeg_read_scanlines(info, rows, count);
+        colour->convert(rows[0], info->output_width, info->output_scanline - first, bytesPerRow);
         if (session->scanCutShort && !multiScan) {
             session->goodRows = first;
             return true;
@@ -281,8 +336,43 @@ unsigned reductionFor(std::size_t width, std::size_t height, std::size_t wanted)
     return 1;
 }
 
-bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const Request& request,
-                             Decoded& decoded);
+// The profile's parts joined in order; empty when there is none, or, with
+// the problem, when it is damaged.
+std::vector<std::uint8_t> iccProfileOf(const JPEGSession& session, std::string& problem)
+{
+    std::vector<std::uint8_t> profile;
+    for (int number = 1; number <= session.iccPartCount; ++number) {
+        if (!session.iccParts[number]) {
+            problem = "damaged colour profile ignored (part " + std::to_string(number) + " of " +
+                      std::to_string(session.iccPartCount) + " is missing)";
+            return {};
+        }
+        profile.insert(profile.end(), session.iccParts[number], session.iccParts[number] + session.iccSizes[number]);
+    }
+    if (session.iccDamaged) {
+        problem = "damaged colour profile ignored (its parts disagree, or break off)";
+        return {};
+    }
+    return profile;
+}
+
+// The rows libjpeg gives once setOutputColours chose them.
+PixelLayout layoutOf(const jpeg_decompress_struct& info)
+{
+    if (info.out_color_space != JCS_CMYK)
+        return PixelLayout::rgba;
+    return info.saw_Adobe_marker ? PixelLayout::invertedCMYK : PixelLayout::cmyk;
+}
+
+ColorConversion conversionFor(const std::vector<std::uint8_t>& profile, PixelLayout layout, std::string& problem)
+{
+    if (profile.empty())
+        return {};
+    return ColorConversion::fromICC(profile.data(), profile.size(), layout, problem);
+}
+
+bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const std::vector<std::uint8_t>& profile,
+                             const Request& request, Decoded& decoded);
 
 // What a decode that read its rows says: empty for a whole, sound file.
 // `rest`: how the rows it could not read are shown.
@@ -326,7 +416,9 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     jpeg_decompress_struct& info = session->info;
     const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
-    if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, request, decoded))
+    std::string profileProblem;
+    const std::vector<std::uint8_t> profile = iccProfileOf(*session, profileProblem);
+    if (!exif.thumbnail.empty() && decodeEmbeddedThumbnail(exif, *session, profile, request, decoded))
         return true;
     if (request.embeddedOnly) {
         failure = "no thumbnail beside the image";
@@ -347,27 +439,33 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
         return false;
     }
 
+    // Without a profile of their own, inks become light by the simple sum.
+    const bool inks = info.out_color_space == JCS_CMYK;
+    const ColorConversion colour = conversionFor(profile, layoutOf(info), profileProblem);
+
     Canvas& canvas = decoded.canvas;
     if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
         return false;
-    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &colour);
     if (session->goodRows == 0) {
         failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
         return false;
     }
-    if (info.out_color_space == JCS_CMYK)
+    if (inks && !colour)
         convertCMYK(canvas.row(0), canvas.bytesPerRow(), canvas.width(), session->goodRows, info.saw_Adobe_marker);
     canvas.fillMissingFrom(session->goodRows);
 
     decoded.warning = warningOf(*session, complete, session->goodRows < canvas.height() ? canvas.missingPartNote() : "");
+    addProfileProblem(decoded.warning, profileProblem);
     decoded.orientation = exif.orientation;
     return true;
 }
 
 // A camera's thumbnail stands in when it is large enough and has the photo's
-// shape (some are letterboxed to 160 x 120 whatever the photo's shape).
-bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const Request& request,
-                             Decoded& decoded)
+// shape (some are letterboxed to 160 x 120 whatever the photo's shape). It
+// is in the photo's colours: the photo's profile converts it.
+bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, const std::vector<std::uint8_t>& profile,
+                             const Request& request, Decoded& decoded)
 {
     const Input input{exif.thumbnail.data(), exif.thumbnail.size()};
     std::string ignored;
@@ -386,7 +484,11 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
     Decoded thumbnail;
     if (!decodeJPEGData(input, whole, thumbnail, ignored, false) || !thumbnail.warning.empty())
         return false;
-    decoded.canvas = std::move(thumbnail.canvas);
+    const bool ownProfile = probe.iccPartCount > 0 || probe.iccDamaged;
+    const ColorConversion colour = ownProfile ? ColorConversion() : conversionFor(profile, PixelLayout::rgba, ignored);
+    Canvas& canvas = thumbnail.canvas;
+    colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
+    decoded.canvas = std::move(canvas);
     decoded.orientation = exif.orientation;
     return true;
 }
@@ -411,9 +513,11 @@ bool readSomeRows(JPEGSession* session, JSAMPROW* rows, JDIMENSION count, JDIMEN
 // Rows read as the caller asks for them, the way readRows reads them.
 class JPEGRowStream final : public RowStream {
 public:
-    explicit JPEGRowStream(std::unique_ptr<JPEGSession> session)
-        : session_(std::move(session)), multiScan_(jpeg_has_multiple_scans(&session_->info) != 0)
+    JPEGRowStream(std::unique_ptr<JPEGSession> session, ColorConversion colour, std::string profileProblem)
+        : session_(std::move(session)), multiScan_(jpeg_has_multiple_scans(&session_->info) != 0),
+          colour_(std::move(colour)), profileProblem_(std::move(profileProblem))
     {
+        warning_ = profileProblem_;
     }
 
     std::size_t width() const override { return session_->info.output_width; }
@@ -435,20 +539,26 @@ public:
                 failed_ = failed;
                 break;
             }
-            if (info.out_color_space == JCS_CMYK)
+            if (colour_)
+                colour_.convert(rows + done * bytesPerRow, width(), got, bytesPerRow);
+            else if (info.out_color_space == JCS_CMYK)
                 convertCMYK(rows + done * bytesPerRow, bytesPerRow, width(), got, info.saw_Adobe_marker);
             done += got;
         }
         rowsFromFile_ += done;
         if (done < count)
             fillMissingRows(rows + done * bytesPerRow, bytesPerRow, width(), count - done, true);
-        if (broken_ || info.output_scanline == info.output_height)
+        if (broken_ || info.output_scanline == info.output_height) {
             warning_ = warningOf(*session_, !failed_, broken_ ? missingPartNote(true) : "");
+            addProfileProblem(warning_, profileProblem_);
+        }
     }
 
 private:
     std::unique_ptr<JPEGSession> session_;
     bool multiScan_;
+    ColorConversion colour_;
+    std::string profileProblem_;
     bool broken_ = false;   // no more rows come from the file
     bool failed_ = false;   // libjpeg gave up on it
 };
@@ -491,7 +601,9 @@ std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::
         failure = failureOf(*session);
         return nullptr;
     }
-    return std::make_unique<JPEGRowStream>(std::move(session));
+    std::string profileProblem;
+    ColorConversion colour = conversionFor(iccProfileOf(*session, profileProblem), layoutOf(info), profileProblem);
+    return std::make_unique<JPEGRowStream>(std::move(session), std::move(colour), std::move(profileProblem));
 }
 
 bool readJPEGProperties(Input input, const Request& request, Properties& properties, std::string& failure)

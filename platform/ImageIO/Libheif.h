@@ -25,6 +25,11 @@ namespace imageio {
     function(heif_image_handle_is_premultiplied_alpha)   \
     function(heif_image_handle_get_list_of_thumbnail_IDs) \
     function(heif_image_handle_get_thumbnail)            \
+    function(heif_image_handle_get_color_profile_type)   \
+    function(heif_image_handle_get_raw_color_profile_size) \
+    function(heif_image_handle_get_raw_color_profile)    \
+    function(heif_image_handle_get_nclx_color_profile)   \
+    function(heif_nclx_color_profile_free)               \
     function(heif_decoding_options_alloc)                \
     function(heif_decoding_options_free)                 \
     function(heif_decode_image)                          \

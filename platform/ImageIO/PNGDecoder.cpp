@@ -1,17 +1,21 @@
 // PNG through libpng: every colour type and depth becomes 8-bit RGBA,
 // turned upright by the orientation in its EXIF (an eXIf chunk before the
-// image data).
+// image data), in sRGB when an iCCP chunk holds its colour profile (gAMA and
+// cHRM alone are left as they are).
 //
 // libpng reports errors by longjmp. Every frame it may jump over holds plain
 // data only: the state lives in a PNGSession on the heap, owned by the
 // caller, and each step that can fail is a function of its own that takes
 // the session, calls setjmp first and declares nothing with a destructor.
 
+#include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +46,7 @@ struct PNGSession {
     png_infop info = nullptr;
     std::jmp_buf jump{};
     char message[256] = {};
+    char profileWarning[256] = {};   // libpng's, when it dropped the iCCP chunk
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     std::size_t position = 0;
@@ -76,7 +81,36 @@ void failWith(png_structp png, png_const_charp message)
     std::longjmp(session->jump, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+// Warnings are not shown, but for the profile's: libpng drops an iCCP chunk
+// it finds damaged with one.
+void noteWarning(png_structp png, png_const_charp message)
+{
+    PNGSession* session = sessionOf(png);
+    if (session->profileWarning[0] == '\0' && std::strncmp(message, "iCCP", 4) == 0)
+        std::snprintf(session->profileWarning, sizeof session->profileWarning, "%s", message);
+}
+
+// libpng allocates a chunk's buffer at the length its header claims, before
+// it reads the chunk: a few bytes claiming gigabytes would have it ask for
+// gigabytes. Nothing a file needs is larger than all its bytes inflated at
+// deflate's densest, or a row of its pixels at their widest (8 bytes a
+// pixel), so larger requests are refused; libpng then fails as when memory
+// runs out (a text chunk is dropped, the image is refused).
+constexpr std::uint64_t allocationSlack = 64 * 1024;
+
+png_voidp allocate(png_structp png, png_alloc_size_t size)
+{
+    const auto* session = static_cast<const PNGSession*>(png_get_mem_ptr(png));
+    std::uint64_t limit = std::uint64_t{session->size} * maxDeflateRatio;
+    if (session->info)
+        limit = std::max<std::uint64_t>(limit, std::uint64_t{png_get_image_width(png, session->info)} * 8);
+    return size <= limit + allocationSlack ? std::malloc(size) : nullptr;
+}
+
+void deallocate(png_structp, png_voidp pointer)
+{
+    std::free(pointer);
+}
 
 void readBytes(png_structp png, png_bytep out, png_size_t count)
 {
@@ -91,7 +125,8 @@ bool readHeader(PNGSession* session)
 {
     if (setjmp(session->jump))
         return false;
-    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, failWith, ignoreWarning);
+    session->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, session, failWith, noteWarning, session,
+                                            allocate, deallocate);
     if (!session->png) {
         std::snprintf(session->message, sizeof session->message, "libpng could not start");
         return false;
@@ -123,6 +158,25 @@ Orientation orientationOf(const PNGSession& session)
     if (png_get_eXIf_1(session.png, session.info, &size, &exif) == 0 || !exif)
         return 1;
     return readTIFFEXIF(exif, size).orientation;
+}
+
+// The colour profile's conversion to sRGB for the RGBA rows, none without
+// one (or with an sRGB chunk, which says the image is sRGB).
+ColorConversion conversionOf(const PNGSession& session, std::string& problem)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    int intent = 0;
+    if (png_get_sRGB(session.png, session.info, &intent) != 0)
+        return {};
+    if (png_get_iCCP(session.png, session.info, &name, &compression, &profile, &size) == 0 || !profile) {
+        if (session.profileWarning[0] != '\0')
+            problem = std::string("damaged colour profile ignored (") + session.profileWarning + ")";
+        return {};
+    }
+    return ColorConversion::fromICC(profile, size, PixelLayout::rgba, problem);
 }
 
 // The text chunks libpng has read so far, zTXt inflated by libpng within its chunk limits.
@@ -221,7 +275,11 @@ bool readSomeRows(PNGSession* session, std::uint8_t* rows, std::size_t bytesPerR
 // The rows of an image without interlacing, read as the caller asks for them.
 class PNGRowStream final : public RowStream {
 public:
-    explicit PNGRowStream(std::unique_ptr<PNGSession> session) : session_(std::move(session)) {}
+    PNGRowStream(std::unique_ptr<PNGSession> session, ColorConversion colour, std::string profileProblem)
+        : session_(std::move(session)), colour_(std::move(colour)), profileProblem_(std::move(profileProblem))
+    {
+        warning_ = profileProblem_;
+    }
 
     std::size_t width() const override { return session_->width; }
     std::size_t height() const override { return session_->height; }
@@ -233,9 +291,11 @@ public:
         if (!broken_ && !readSomeRows(session_.get(), rows, bytesPerRow, std::min(count, height() - before))) {
             broken_ = true;
             warning_ = std::string("broken PNG data (") + session_->message + ")" + missingPartNote(opaque);
+            addProfileProblem(warning_, profileProblem_);
         }
         const std::size_t read = session_->rowsDone - before;
         rowsFromFile_ += read;
+        colour_.convert(rows, width(), read, bytesPerRow);
         if (!opaque)
             premultiplyRows(rows, bytesPerRow, width(), read);
         if (read < count)
@@ -244,6 +304,8 @@ public:
 
 private:
     std::unique_ptr<PNGSession> session_;
+    ColorConversion colour_;
+    std::string profileProblem_;
     bool broken_ = false;
 };
 
@@ -271,7 +333,9 @@ std::unique_ptr<RowStream> streamPNG(Input input, const Request& request, std::s
         failure = "a PNG layout that could not be made 8-bit RGBA";
         return nullptr;
     }
-    return std::make_unique<PNGRowStream>(std::move(session));
+    std::string profileProblem;
+    ColorConversion colour = conversionOf(*session, profileProblem);
+    return std::make_unique<PNGRowStream>(std::move(session), std::move(colour), std::move(profileProblem));
 }
 
 bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure)
@@ -305,7 +369,10 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
         return false;
     }
     canvas.opaque = !session->hasAlpha;
+    std::string profileProblem;
+    const ColorConversion colour = conversionOf(*session, profileProblem);
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    std::size_t rowsRead = canvas.height();
     if (!complete) {
         // Once the first pass of an interlaced image is done, every row holds some of the picture.
         const bool covered = interlaced && session->passesBegun > 1;
@@ -316,8 +383,11 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
         decoded.warning = std::string("broken PNG data (") + session->message + ")" +
                           (covered ? "" : canvas.missingPartNote());
         if (!covered)
-            canvas.fillMissingFrom(session->rowsDone);
+            rowsRead = session->rowsDone;
     }
+    colour.convert(canvas.row(0), canvas.width(), rowsRead, canvas.bytesPerRow());
+    canvas.fillMissingFrom(rowsRead);
+    addProfileProblem(decoded.warning, profileProblem);
     if (!canvas.opaque)
         canvas.premultiply(0, canvas.height());
     decoded.orientation = orientationOf(*session);

@@ -1,6 +1,7 @@
 // WebP through libwebp: lossy, lossless, with alpha; of an animation, the
 // first frame as it appears on the canvas.
 
+#include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 
 #include <cstring>
@@ -45,8 +46,26 @@ bool readFeatures(Input input, const Request& request, WebPBitstreamFeatures& fe
                      request.maxPixels, failure);
 }
 
-bool decodeFirstFrame(Input input, const Request& request, const WebPBitstreamFeatures& features, Canvas& canvas,
-                      std::string& failure)
+// The colour profile's conversion to sRGB, none without one. The pixels
+// are premultiplied where the image has alpha.
+ColorConversion conversionOf(Input input, const WebPBitstreamFeatures& features, std::string& problem)
+{
+    const WebPData data{input.bytes, input.size};
+    std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demuxer(WebPDemuxPartial(&data, nullptr), &WebPDemuxDelete);
+    if (!demuxer || !(WebPDemuxGetI(demuxer.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG))
+        return {};
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk))
+        return {};
+    ColorConversion colour = ColorConversion::fromICC(
+        chunk.chunk.bytes, chunk.chunk.size,
+        features.has_alpha ? PixelLayout::premultipliedRGBA : PixelLayout::rgba, problem);
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return colour;
+}
+
+bool decodeFirstFrame(Input input, const Request& request, const WebPBitstreamFeatures& features,
+                      const ColorConversion& colour, Canvas& canvas, std::string& failure)
 {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) {
@@ -72,14 +91,15 @@ bool decodeFirstFrame(Input input, const Request& request, const WebPBitstreamFe
         return false;
     }
     std::memcpy(canvas.row(0), frame, canvas.bytesPerRow() * canvas.height());
+    colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
     canvas.opaque = !features.has_alpha;
     return true;
 }
 
 // A still image, straight into the canvas; when the data breaks off, the
 // rows decoded so far are kept.
-bool decodeStill(Input input, const Request& request, const WebPBitstreamFeatures& features, Decoded& decoded,
-                 std::string& failure)
+bool decodeStill(Input input, const Request& request, const WebPBitstreamFeatures& features,
+                 const ColorConversion& colour, Decoded& decoded, std::string& failure)
 {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
@@ -112,13 +132,16 @@ bool decodeStill(Input input, const Request& request, const WebPBitstreamFeature
         return false;
     }
     const VP8StatusCode status = WebPIUpdate(decoder.get(), input.bytes, input.size);
-    if (status == VP8_STATUS_OK)
+    if (status == VP8_STATUS_OK) {
+        colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
         return true;
+    }
     int rows = 0;
     if (!WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr) || rows <= 0) {
         failure = failureOf(status);
         return false;
     }
+    colour.convert(canvas.row(0), canvas.width(), static_cast<std::size_t>(rows), canvas.bytesPerRow());
     canvas.fillMissingFrom(static_cast<std::size_t>(rows));
     decoded.warning = failureOf(status) + canvas.missingPartNote();
     return true;
@@ -144,9 +167,14 @@ bool decodeWebP(Input input, const Request& request, Decoded& decoded, std::stri
     WebPBitstreamFeatures features;
     if (!readFeatures(input, request, features, failure))
         return false;
-    if (features.has_animation)
-        return decodeFirstFrame(input, request, features, decoded.canvas, failure);
-    return decodeStill(input, request, features, decoded, failure);
+    std::string profileProblem;
+    const ColorConversion colour = conversionOf(input, features, profileProblem);
+    const bool decodedAny = features.has_animation
+                                ? decodeFirstFrame(input, request, features, colour, decoded.canvas, failure)
+                                : decodeStill(input, request, features, colour, decoded, failure);
+    if (decodedAny)
+        addProfileProblem(decoded.warning, profileProblem);
+    return decodedAny;
 }
 
 }

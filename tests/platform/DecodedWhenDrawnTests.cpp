@@ -35,13 +35,14 @@ Bytes jpeg(std::size_t width, std::size_t height, JPEGOptions options = {})
     return encodeJPEG(width, height, photoPixels(width, height, options.components == 1 ? 1 : 3), options);
 }
 
-Bytes png(int colorType, bool interlaced = false, Bytes exif = {})
+Bytes png(int colorType, bool interlaced = false, Bytes exif = {}, Bytes iccProfile = {})
 {
     PNGOptions options;
     options.colorType = colorType;
     options.interlaced = interlaced;
     options.compressionLevel = 1;
     options.exif = std::move(exif);
+    options.iccProfile = std::move(iccProfile);
     return encodePNG(wide, tall, photoPixels(wide, tall, colorType == 6 ? 4 : 3), options);
 }
 
@@ -61,8 +62,11 @@ const DrawnCase drawnCases[] = {
      }, true},
     {"JPEG turned by its EXIF", [] { return jpeg(wide, tall, JPEGOptions{.app1 = exifBlock(6)}); }, false},
     {"progressive JPEG", [] { return jpeg(wide, tall, JPEGOptions{.progressive = true}); }, false},
+    {"JPEG with a colour profile", [] { return jpeg(wide, tall, JPEGOptions{.iccProfile = colordProfile("AdobeRGB1998")}); },
+     true},
     {"PNG", [] { return png(2); }, true},
     {"PNG with alpha", [] { return png(6); }, true},
+    {"PNG with alpha and a colour profile", [] { return png(6, false, {}, colordProfile("ProPhotoRGB")); }, true},
     {"interlaced PNG", [] { return png(2, true); }, false},
     {"PNG turned by its EXIF", [] { return png(2, false, tiffOrientation(3)); }, false},
     {"WebP", [] { return encodeWebP(wide, 300, photoPixels(wide, 300, 4), false); }, false},

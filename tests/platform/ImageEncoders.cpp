@@ -61,6 +61,16 @@ Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, co
     jpeg_start_compress(&info, TRUE);
     if (!options.app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, options.app1.data(), static_cast<unsigned>(options.app1.size()));
+    // "ICC_PROFILE", the part's number from 1, how many there are, the part.
+    const std::size_t partSize = (options.iccProfile.size() + options.iccParts - 1) / std::max(options.iccParts, 1);
+    for (int part = 0; part < options.iccParts && !options.iccProfile.empty(); ++part) {
+        const std::size_t from = std::min(options.iccProfile.size(), part * partSize);
+        const std::size_t to = std::min(options.iccProfile.size(), from + partSize);
+        Bytes segment{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, std::uint8_t(part + 1),
+                      std::uint8_t(options.iccParts)};
+        segment.insert(segment.end(), options.iccProfile.begin() + from, options.iccProfile.begin() + to);
+        jpeg_write_marker(&info, JPEG_APP0 + 2, segment.data(), static_cast<unsigned>(segment.size()));
+    }
     const std::size_t rowBytes = width * options.components;
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + info.next_scanline * rowBytes);
@@ -173,6 +183,9 @@ Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, con
         png_set_tRNS(png, info, options.transparency.data(), static_cast<int>(options.transparency.size()), nullptr);
     if (!options.exif.empty())
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif.size()), const_cast<png_bytep>(options.exif.data()));
+    if (!options.iccProfile.empty())
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, options.iccProfile.data(),
+                     static_cast<png_uint_32>(options.iccProfile.size()));
     png_write_info(png, info);
     const std::size_t samplesPerRow = width * channelsOf(options.colorType);
     const int bytesPerSample = options.bitDepth / 8;
@@ -190,7 +203,7 @@ Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, con
     return file;
 }
 
-Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool lossless)
+Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool lossless, const Bytes& iccProfile)
 {
     std::uint8_t* output = nullptr;
     const int w = static_cast<int>(width);
@@ -199,7 +212,19 @@ Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool 
                                       : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 95, &output);
     Bytes file(output, output + size);
     WebPFree(output);
-    return file;
+    if (iccProfile.empty())
+        return file;
+    const WebPData image{file.data(), file.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    const WebPData profile{iccProfile.data(), iccProfile.size()};
+    WebPMuxSetChunk(mux, "ICCP", &profile, 1);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    WebPMuxAssemble(mux, &assembled);
+    Bytes withProfile(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return withProfile;
 }
 
 Bytes encodeAnimatedWebP(std::size_t width, std::size_t height, const Bytes& first, const Bytes& second)
@@ -331,7 +356,8 @@ heif_error appendHEIF(heif_context*, const void* data, size_t size, void* userda
 
 }
 
-Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation)
+Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation,
+                 const Bytes& iccProfile)
 {
     Bytes file;
     if (!heif_have_encoder_for_format(heif_compression_HEVC))
@@ -351,6 +377,8 @@ Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, boo
     const std::size_t rowBytes = width * (alpha ? 4 : 3);
     for (std::size_t y = 0; y < height; ++y)
         std::memcpy(plane + y * stride, pixels.data() + y * rowBytes, rowBytes);
+    if (!iccProfile.empty())
+        heif_image_set_raw_color_profile(image, "prof", iccProfile.data(), iccProfile.size());
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = static_cast<heif_orientation>(orientation);
     heif_context_encode_image(context, image, encoder, options, nullptr);

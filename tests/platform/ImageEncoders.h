@@ -27,6 +27,8 @@ struct JPEGOptions {
     bool adobeMarker = true;       // for CMYK: write Adobe's marker (and so store inks inverted)
     int quality = 95;
     Bytes app1;                    // an APP1 segment's payload, e.g. EXIF
+    Bytes iccProfile;              // a colour profile, in APP2 segments
+    int iccParts = 1;              // how many segments it is split over
 };
 Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, const JPEGOptions& options = {});
 
@@ -41,12 +43,14 @@ struct PNGOptions {
     std::vector<std::uint8_t> transparency;   // tRNS of a palette
     int compressionLevel = -1;                // zlib's, 0 to 9; -1 for libpng's default
     Bytes exif;                               // an eXIf chunk: EXIF's TIFF structure, as exifBlock's after its 6 bytes
+    Bytes iccProfile;                         // an iCCP chunk's colour profile
 };
 // `samples`: 8-bit samples per the colour type (indices for a palette); a
 // depth of 16 repeats each byte.
 Bytes encodePNG(std::size_t width, std::size_t height, const Bytes& samples, const PNGOptions& options);
 
-Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool lossless);
+// With an ICCP chunk when a colour profile is given.
+Bytes encodeWebP(std::size_t width, std::size_t height, const Bytes& rgba, bool lossless, const Bytes& iccProfile = {});
 // Two frames: `first`, then `second`.
 Bytes encodeAnimatedWebP(std::size_t width, std::size_t height, const Bytes& first, const Bytes& second);
 
@@ -66,4 +70,5 @@ Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<
 // HEIC with x265; `rgba` with alpha, or 3 bytes a pixel without; turned for
 // display by `orientation` (as EXIF counts), which libheif writes as its own
 // rotation and mirroring. Empty when libheif has no HEVC encoder here.
-Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation = 1);
+Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation = 1,
+                 const Bytes& iccProfile = {});

@@ -77,3 +77,15 @@ void expectQuadrants(CGImage* image, const Quadrants& expected, int tolerance)
             EXPECT_TRUE(close) << "at (" << x << ", " << y << "): " << text(got) << ", expected " << text(want);
         }
 }
+
+Bytes colordProfile(const std::string& name)
+{
+    Bytes bytes;
+    if (std::FILE* file = std::fopen(("/usr/share/color/icc/colord/" + name + ".icc").c_str(), "rb")) {
+        std::uint8_t chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return bytes;
+}

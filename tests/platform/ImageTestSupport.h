@@ -28,5 +28,8 @@ Ref<CGImage> decodeThumbnail(const Bytes& file, std::size_t maxPixelSize);
 
 // The pixel's four bytes as stored (RGBA or RGBX order, premultiplied).
 Colour pixelAt(CGImage* image, std::size_t x, std::size_t y);
+// A colour profile of Debian's colord-data (/usr/share/color/icc/colord/NAME.icc); empty when not there.
+Bytes colordProfile(const std::string& name);
+
 // Each quadrant's middle pixel against the expected colours, within `tolerance` a component.
 void expectQuadrants(CGImage* image, const Quadrants& expected, int tolerance);

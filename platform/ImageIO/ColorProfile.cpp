@@ -1,0 +1,441 @@
+#include "ImageIO/ColorProfile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <lcms2.h>
+
+namespace imageio {
+
+namespace {
+
+// Profiles larger than this are not read: photos carry a few kilobytes, and
+// the largest printing profiles a few megabytes.
+constexpr std::size_t maxProfileBytes = 8u << 20;
+constexpr std::size_t iccHeaderSize = 128;
+// Linear light in the fast path: 16 bits in, and 2^14 steps to sRGB out, fine
+// enough that each of sRGB's 256 levels near black has steps of its own.
+constexpr int linearOne = 65535;
+constexpr int outputSteps = 1 << 14;
+constexpr int matrixOne = 1 << 16;
+// A profile whose conversion moves no colour by more than this is sRGB.
+constexpr int unchangedWithin = 1;
+
+// sRGB's encoding of linear light, at each step.
+const std::array<std::uint8_t, outputSteps>& sRGBEncoding()
+{
+    static const std::array<std::uint8_t, outputSteps> table = [] {
+        std::array<std::uint8_t, outputSteps> steps{};
+        for (int i = 0; i < outputSteps; ++i) {
+            const double linear = double(i) / (outputSteps - 1);
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            steps[std::size_t(i)] = static_cast<std::uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+        }
+        return steps;
+    }();
+    return table;
+}
+
+struct ContextDeleter {
+    void operator()(cmsContext context) const { cmsDeleteContext(context); }
+};
+struct ProfileDeleter {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+struct TransformDeleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Context = std::unique_ptr<_cmsContext_struct, ContextDeleter>;
+using Profile = std::unique_ptr<void, ProfileDeleter>;
+using LittleCMSTransform = std::unique_ptr<void, TransformDeleter>;
+
+// Little CMS's complaints about a profile, kept for the reason it is ignored.
+void keepError(cmsContext context, cmsUInt32Number, const char* text)
+{
+    auto* kept = static_cast<std::string*>(cmsGetContextUserData(context));
+    if (kept && kept->empty() && text)
+        *kept = text;
+}
+
+cmsUInt32Number formatOf(PixelLayout layout, cmsColorSpaceSignature space)
+{
+    if (layout == PixelLayout::cmyk)
+        return TYPE_CMYK_8;
+    if (layout == PixelLayout::invertedCMYK)
+        return TYPE_CMYK_8_REV;
+    // Grey expanded to R = G = B: the grey is read from R, the rest passed over.
+    if (space == cmsSigGrayData)
+        return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1);
+    return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
+}
+
+bool fits(PixelLayout layout, cmsColorSpaceSignature space)
+{
+    if (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK)
+        return space == cmsSigCmykData;
+    return space == cmsSigRgbData || (space == cmsSigGrayData && layout == PixelLayout::rgba);
+}
+
+const char* nameOf(cmsColorSpaceSignature space)
+{
+    switch (space) {
+    case cmsSigRgbData:
+        return "RGB";
+    case cmsSigGrayData:
+        return "grey";
+    case cmsSigCmykData:
+        return "CMYK";
+    default:
+        return "another colour space";
+    }
+}
+
+using Matrix = std::array<double, 9>;
+
+Matrix product(const Matrix& a, const Matrix& b)
+{
+    Matrix m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                m[r * 3 + c] += a[r * 3 + k] * b[k * 3 + c];
+    return m;
+}
+
+bool invert(const Matrix& m, Matrix& inverse)
+{
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (!std::isfinite(det) || std::abs(det) < 1e-9)
+        return false;
+    inverse = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+               (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+               (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+    return true;
+}
+
+// The profile's colorants (its primaries in the connection space, D50), as
+// the columns of a matrix from its linear RGB.
+bool colorantsOf(cmsHPROFILE profile, Matrix& matrix)
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+        if (!xyz)
+            return false;
+        matrix[0 * 3 + c] = xyz->X;
+        matrix[1 * 3 + c] = xyz->Y;
+        matrix[2 * 3 + c] = xyz->Z;
+    }
+    return true;
+}
+
+}
+
+// One of three ways: a matrix and curves of our own for profiles made of
+// them (nearly every photo's), a table for grey, and Little CMS itself for
+// the rest (tables of colours, CMYK), which is exact but slow.
+struct ColorConversion::Transform {
+    PixelLayout layout = PixelLayout::rgba;
+    enum class Kind { matrix, grey, littleCMS } kind = Kind::littleCMS;
+    std::array<std::array<std::uint16_t, 256>, 3> linear{};   // each component's linear light
+    std::array<std::int64_t, 9> matrix{};                     // linear RGB to linear sRGB, matrixOne = 1
+    std::array<std::array<std::uint8_t, 3>, 256> grey{};
+    std::string errors;   // Little CMS's, while the transform is made
+    Context context;
+    LittleCMSTransform transform;
+
+    void convertPixels(std::uint8_t* pixels, std::size_t count) const
+    {
+        switch (kind) {
+        case Kind::matrix:
+            if (layout == PixelLayout::premultipliedRGBA)
+                convertPremultiplied(pixels, count);
+            else
+                for (std::size_t i = 0; i < count; ++i, pixels += 4)
+                    convertMatrix(pixels);
+            return;
+        case Kind::grey:
+            for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+                const auto& colour = grey[pixels[0]];
+                pixels[0] = colour[0];
+                pixels[1] = colour[1];
+                pixels[2] = colour[2];
+            }
+            return;
+        case Kind::littleCMS:
+            cmsDoTransform(transform.get(), pixels, pixels, static_cast<cmsUInt32Number>(count));
+            if (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK)
+                for (std::size_t i = 0; i < count; ++i)
+                    pixels[i * 4 + 3] = 255;
+            return;
+        }
+    }
+
+    void convertMatrix(std::uint8_t* pixel) const
+    {
+        const std::array<std::uint8_t, outputSteps>& encode = sRGBEncoding();
+        const std::int64_t r = linear[0][pixel[0]], g = linear[1][pixel[1]], b = linear[2][pixel[2]];
+        for (int c = 0; c < 3; ++c) {
+            // Linear light in 16 bits, times the matrix in 16 bits, to 14 bits.
+            const std::int64_t sum = matrix[std::size_t(c) * 3] * r + matrix[std::size_t(c) * 3 + 1] * g +
+                                     matrix[std::size_t(c) * 3 + 2] * b;
+            const std::int64_t step = (sum + (std::int64_t{1} << 17)) >> 18;
+            pixel[c] = encode[std::size_t(std::clamp<std::int64_t>(step, 0, outputSteps - 1))];
+        }
+    }
+
+    // Colour is converted apart from the alpha it was multiplied by.
+    void convertPremultiplied(std::uint8_t* pixels, std::size_t count) const
+    {
+        for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+            const unsigned alpha = pixels[3];
+            if (alpha == 0)
+                continue;
+            if (alpha == 255) {
+                convertMatrix(pixels);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                pixels[c] = static_cast<std::uint8_t>(std::min(255u, (pixels[c] * 255u + alpha / 2) / alpha));
+            convertMatrix(pixels);
+            for (int c = 0; c < 3; ++c) {
+                const unsigned product = pixels[c] * alpha + 128;
+                pixels[c] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+            }
+        }
+    }
+
+    // The profile's own curves and colorants, when perceptual conversion
+    // goes through them (it has no table for it).
+    bool takeMatrix(cmsHPROFILE profile, cmsHPROFILE sRGB)
+    {
+        if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile) ||
+            cmsIsCLUT(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT))
+            return false;
+        Matrix fromProfile{}, fromSRGB{}, toSRGB{};
+        if (!colorantsOf(profile, fromProfile) || !colorantsOf(sRGB, fromSRGB) || !invert(fromSRGB, toSRGB))
+            return false;
+        const Matrix combined = product(toSRGB, fromProfile);
+        for (std::size_t i = 0; i < 9; ++i) {
+            // Beyond this no real profile goes, and the sums stay far inside 64 bits.
+            if (!std::isfinite(combined[i]) || std::abs(combined[i]) > 64)
+                return false;
+            matrix[i] = std::llround(combined[i] * matrixOne);
+        }
+        const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        for (int c = 0; c < 3; ++c) {
+            const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
+            if (!curve)
+                return false;
+            for (int v = 0; v < 256; ++v) {
+                const float light = cmsEvalToneCurveFloat(curve, float(v) / 255.0f);
+                linear[std::size_t(c)][std::size_t(v)] =
+                    static_cast<std::uint16_t>(std::lround(std::clamp(double(light), 0.0, 1.0) * linearOne));
+            }
+        }
+        kind = Kind::matrix;
+        return true;
+    }
+
+    // Grey depends on one byte: all 256 of them converted once.
+    void takeGrey()
+    {
+        std::uint8_t levels[256 * 4];
+        for (int v = 0; v < 256; ++v)
+            levels[v * 4] = levels[v * 4 + 1] = levels[v * 4 + 2] = static_cast<std::uint8_t>(v);
+        cmsDoTransform(transform.get(), levels, levels, 256);
+        for (std::size_t v = 0; v < 256; ++v)
+            grey[v] = {levels[v * 4], levels[v * 4 + 1], levels[v * 4 + 2]};
+        kind = Kind::grey;
+        transform.reset();
+    }
+
+    // Every grey, and a lattice of colours, come out as they went in.
+    bool changesNothing() const
+    {
+        if (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK)
+            return false;
+        std::vector<std::uint8_t> probe;
+        for (int v = 0; v < 256; ++v)
+            probe.insert(probe.end(), {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 255});
+        for (int r = 0; r < 256; r += 17)
+            for (int g = 0; g < 256; g += 17)
+                for (int b = 0; b < 256; b += 17)
+                    probe.insert(probe.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+        std::vector<std::uint8_t> converted = probe;
+        convertPixels(converted.data(), converted.size() / 4);
+        for (std::size_t i = 0; i < probe.size(); ++i)
+            if (std::abs(int(converted[i]) - int(probe[i])) > unchangedWithin)
+                return false;
+        return true;
+    }
+};
+
+namespace {
+
+using Transform = ColorConversion::Transform;
+
+// Makes the transform from the opened profile: false with the problem when
+// it cannot be used. `made` keeps the context the profile was opened in.
+bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string& problem)
+{
+    cmsContext context = made.context.get();
+    if (!profile) {
+        problem = "damaged colour profile ignored (" +
+                  (made.errors.empty() ? std::string("not an ICC profile") : made.errors) + ")";
+        return false;
+    }
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    if (!fits(layout, space)) {
+        problem = std::string("colour profile ignored: it is for ") + nameOf(space) + ", the image is " +
+                  (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK ? "CMYK" : "RGB");
+        return false;
+    }
+    const Profile sRGB(cmsCreate_sRGBProfileTHR(context));
+    made.layout = layout;
+    if (made.takeMatrix(profile, sRGB.get()))
+        return true;
+    // Alpha, or the filler, is left where it is: the pixels are converted in place.
+    made.transform.reset(cmsCreateTransformTHR(context, profile, formatOf(layout, space), sRGB.get(),
+                                               formatOf(layout, cmsSigRgbData), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    if (!made.transform) {
+        problem = "damaged colour profile ignored (" +
+                  (made.errors.empty() ? std::string("it converts no colours") : made.errors) + ")";
+        return false;
+    }
+    if (space == cmsSigGrayData)
+        made.takeGrey();
+    return true;
+}
+
+// A conversion that leaves every colour as it is is not worth running.
+bool worthRunning(const Transform& made, bool built)
+{
+    return built && !made.changesNothing();
+}
+
+std::shared_ptr<Transform> newTransform()
+{
+    auto made = std::make_shared<Transform>();
+    made->context.reset(cmsCreateContext(nullptr, &made->errors));
+    if (made->context)
+        cmsSetLogErrorHandlerTHR(made->context.get(), keepError);
+    return made;
+}
+
+// A transfer of H.273 as Little CMS's curve; none for those we do not show
+// (logarithmic, HDR).
+cmsToneCurve* transferCurve(cmsContext context, int transfer)
+{
+    switch (transfer) {
+    case 2:    // unspecified: taken as sRGB
+    case 13: {   // sRGB
+        const cmsFloat64Number sRGB[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        return cmsBuildParametricToneCurve(context, 4, sRGB);
+    }
+    case 1:
+    case 6:
+    case 14:
+    case 15: {   // BT.709 and its kin: the inverse of the camera's curve
+        const cmsFloat64Number bt709[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+        return cmsBuildParametricToneCurve(context, 4, bt709);
+    }
+    case 4:
+        return cmsBuildGamma(context, 2.2);
+    case 5:
+        return cmsBuildGamma(context, 2.8);
+    case 8:
+        return cmsBuildGamma(context, 1.0);
+    default:
+        return nullptr;
+    }
+}
+
+}
+
+ColorConversion::ColorConversion() = default;
+ColorConversion::~ColorConversion() = default;
+ColorConversion::ColorConversion(ColorConversion&&) noexcept = default;
+ColorConversion& ColorConversion::operator=(ColorConversion&&) noexcept = default;
+ColorConversion::ColorConversion(std::shared_ptr<const Transform> transform) : transform_(std::move(transform)) {}
+
+ColorConversion ColorConversion::fromICC(const std::uint8_t* bytes, std::size_t size, PixelLayout layout,
+                                         std::string& problem)
+{
+    if (size > maxProfileBytes) {
+        problem = "colour profile of " + std::to_string(size) + " bytes ignored (at most " +
+                  std::to_string(maxProfileBytes) + " are read)";
+        return {};
+    }
+    // The header tells the profile's size: a profile shorter than that broke off.
+    const std::size_t stated = size >= 4 ? std::size_t{bytes[0]} << 24 | std::size_t{bytes[1]} << 16 |
+                                               std::size_t{bytes[2]} << 8 | bytes[3]
+                                         : 0;
+    if (size < iccHeaderSize || stated < iccHeaderSize || stated > size) {
+        problem = "damaged colour profile ignored (" + std::to_string(size) + " bytes of the " +
+                  std::to_string(stated) + " its header tells)";
+        return {};
+    }
+    size = stated;
+    std::shared_ptr<Transform> made = newTransform();
+    if (!made->context) {
+        problem = "colour profile ignored (Little CMS could not start)";
+        return {};
+    }
+    bool built = false;
+    {
+        const Profile profile(
+            cmsOpenProfileFromMemTHR(made->context.get(), bytes, static_cast<cmsUInt32Number>(size)));
+        built = build(*made, profile.get(), layout, problem);
+    }
+    return worthRunning(*made, built) ? ColorConversion(made) : ColorConversion();
+}
+
+ColorConversion ColorConversion::fromCodedColour(const CodedColour& colour, PixelLayout layout, std::string& problem)
+{
+    const bool sRGBPrimaries = colour.primaries == 1 || colour.primaries == 2;
+    const bool sRGBTransfer = colour.transfer == 13 || colour.transfer == 2;
+    if (sRGBPrimaries && sRGBTransfer)
+        return {};
+    std::shared_ptr<Transform> made = newTransform();
+    cmsContext context = made->context.get();
+    if (!context)
+        return {};
+    cmsToneCurve* curve = transferCurve(context, colour.transfer);
+    if (!curve)
+        return {};
+    const cmsCIExyY white{colour.white[0], colour.white[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{{colour.red[0], colour.red[1], 1.0},
+                                    {colour.green[0], colour.green[1], 1.0},
+                                    {colour.blue[0], colour.blue[1], 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    bool built = false;
+    {
+        const Profile profile(cmsCreateRGBProfileTHR(context, &white, &primaries, curves));
+        cmsFreeToneCurve(curve);
+        built = build(*made, profile.get(), layout, problem);
+    }
+    return worthRunning(*made, built) ? ColorConversion(made) : ColorConversion();
+}
+
+void ColorConversion::convert(std::uint8_t* firstRow, std::size_t width, std::size_t count,
+                              std::size_t bytesPerRow) const
+{
+    if (!transform_)
+        return;
+    for (std::size_t y = 0; y < count; ++y)
+        transform_->convertPixels(firstRow + y * bytesPerRow, width);
+}
+
+void addProfileProblem(std::string& warning, const std::string& problem)
+{
+    if (problem.empty())
+        return;
+    warning += (warning.empty() ? "" : "; ") + problem;
+}
+
+}
