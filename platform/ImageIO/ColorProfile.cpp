@@ -60,7 +60,12 @@ void keepError(cmsContext context, cmsUInt32Number, const char* text)
         *kept = text;
 }
 
-cmsUInt32Number formatOf(PixelLayout layout, cmsColorSpaceSignature space)
+cmsUInt32Number outputFormatOf(PixelLayout layout)
+{
+    return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
+}
+
+cmsUInt32Number inputFormatOf(PixelLayout layout, cmsColorSpaceSignature space)
 {
     if (layout == PixelLayout::cmyk)
         return TYPE_CMYK_8;
@@ -69,7 +74,7 @@ cmsUInt32Number formatOf(PixelLayout layout, cmsColorSpaceSignature space)
     // Grey expanded to R = G = B: the grey is read from R, the rest passed over.
     if (space == cmsSigGrayData)
         return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1);
-    return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
+    return outputFormatOf(layout);
 }
 
 bool fits(PixelLayout layout, cmsColorSpaceSignature space)
@@ -300,8 +305,8 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
     if (made.takeMatrix(profile, sRGB.get()))
         return true;
     // Alpha, or the filler, is left where it is: the pixels are converted in place.
-    made.transform.reset(cmsCreateTransformTHR(context, profile, formatOf(layout, space), sRGB.get(),
-                                               formatOf(layout, cmsSigRgbData), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    made.transform.reset(cmsCreateTransformTHR(context, profile, inputFormatOf(layout, space), sRGB.get(),
+                                               outputFormatOf(layout), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
     if (!made.transform) {
         problem = "damaged colour profile ignored (" +
                   (made.errors.empty() ? std::string("it converts no colours") : made.errors) + ")";
