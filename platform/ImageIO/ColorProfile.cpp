@@ -250,6 +250,8 @@ struct ColorConversion::Transform {
                 return false;
             for (int v = 0; v < 256; ++v) {
                 const float light = cmsEvalToneCurveFloat(curve, float(v) / 255.0f);
+                if (!std::isfinite(light))
+                    return false;
                 linear[std::size_t(c)][std::size_t(v)] = std::clamp(light, 0.0f, 1.0f) * float(outputSteps - 1);
             }
         }
@@ -328,9 +330,11 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
     return true;
 }
 
-// A conversion that leaves every colour as it is is not worth running.
-bool worthRunning(const Transform& made, bool built)
+// Made, the transform keeps no more complaints (it converts on several
+// threads at once); one that leaves every colour as it is is not worth running.
+bool worthRunning(Transform& made, bool built)
 {
+    cmsSetLogErrorHandlerTHR(made.context.get(), nullptr);
     return built && !made.changesNothing();
 }
 
@@ -417,6 +421,11 @@ ColorConversion ColorConversion::fromCodedColour(const CodedColour& colour, Pixe
     const bool sRGBTransfer = colour.transfer == 13 || colour.transfer == 2;
     if (sRGBPrimaries && sRGBTransfer)
         return {};
+    for (const double* xy : {colour.red, colour.green, colour.blue, colour.white})
+        if (!(xy[0] > 0 && xy[0] < 1 && xy[1] > 0 && xy[1] < 1)) {
+            problem = "colour of the image ignored (its primaries are not chromaticities)";
+            return {};
+        }
     std::shared_ptr<Transform> made = newTransform();
     cmsContext context = made->context.get();
     if (!context)
