@@ -1,14 +1,18 @@
 // Draws Pelorin's icon, as the program shows itself: a white cube on black,
 // seen corner on. Run at build time; writes the scalable icon and the sizes
-// of the icon theme, each in its folder of the theme:
-//   pelorin-icon FOLDER   ->   FOLDER/scalable/apps/pelorin.svg,
-//                              FOLDER/<N>x<N>/apps/pelorin.png
+// of the icon theme, each in its folder of the theme, and, given a second
+// path, the 64 x 64 icon as C++ source for the window to show as its own:
+//   pelorin-icon FOLDER [PIXELS]   ->   FOLDER/scalable/apps/pelorin.svg,
+//                                       FOLDER/<N>x<N>/apps/pelorin.png,
+//                                       PIXELS (windowIconPixels, ARGB, row by row)
 
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -82,6 +86,31 @@ bool writePNG(const std::filesystem::path& folder, int size)
     return status == CAIRO_STATUS_SUCCESS;
 }
 
+bool writePixels(const std::filesystem::path& path, int size)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, size, size);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::ofstream out(path);
+    out << "// Drawn by pelorin-icon at build time.\n#include <cstdint>\n"
+        << "inline constexpr int windowIconSize = " << size << ";\n"
+        << "inline constexpr std::uint32_t windowIconPixels[] = {\n";
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < size; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < size; ++x)
+            out << "0x" << std::hex << row[x] << std::dec << (x + 1 < size ? "," : ",\n");
+    }
+    out << "};\n";
+    cairo_surface_destroy(surface);
+    out.close();
+    return static_cast<bool>(out);
+}
+
 bool writeSVG(const std::filesystem::path& folder)
 {
     const std::filesystem::path path = folder / "scalable" / "apps";
@@ -103,13 +132,15 @@ bool writeSVG(const std::filesystem::path& folder)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: pelorin-icon FOLDER\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: pelorin-icon FOLDER [PIXELS]\n", stderr);
         return 2;
     }
     bool written = writeSVG(argv[1]);
     for (int size : sizes)
         written = writePNG(argv[1], size) && written;
+    if (argc == 3)
+        written = writePixels(argv[2], 64) && written;
     if (!written) {
         std::fprintf(stderr, "pelorin-icon: cannot write the icons into %s\n", argv[1]);
         return 1;

@@ -52,8 +52,8 @@ imageio::Canvas photoCanvas(std::size_t width, std::size_t height)
 
 int main(int argc, char** argv)
 {
-    const bench::CommandLine options(argc, argv, {"--rounds"});
-    const long rounds = options.integer("--rounds", 9);
+    const bench::CommandLine options(argc, argv, {"rounds"});
+    const long rounds = options.integer("rounds", 9);
     const std::size_t side = 128;
     const std::pair<std::size_t, std::size_t> sizes[] = {{500, 375}, {1000, 750}, {2000, 1500}, {4000, 3000}};
     std::printf("%-12s %14s %14s %8s\n", "input", "area ms", "pixman ms", "ratio");

@@ -12,8 +12,10 @@
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -88,6 +90,28 @@ void noteWarning(png_structp png, png_const_charp message)
         std::snprintf(session->profileWarning, sizeof session->profileWarning, "%s", message);
 }
 
+// libpng allocates a chunk's buffer at the length its header claims, before
+// it reads the chunk: a few bytes claiming gigabytes would have it ask for
+// gigabytes. Nothing a file needs is larger than all its bytes inflated at
+// deflate's densest, or a row of its pixels at their widest (8 bytes a
+// pixel), so larger requests are refused; libpng then fails as when memory
+// runs out (a text chunk is dropped, the image is refused).
+constexpr std::uint64_t allocationSlack = 64 * 1024;
+
+png_voidp allocate(png_structp png, png_alloc_size_t size)
+{
+    const auto* session = static_cast<const PNGSession*>(png_get_mem_ptr(png));
+    std::uint64_t limit = std::uint64_t{session->size} * maxDeflateRatio;
+    if (session->info)
+        limit = std::max<std::uint64_t>(limit, std::uint64_t{png_get_image_width(png, session->info)} * 8);
+    return size <= limit + allocationSlack ? std::malloc(size) : nullptr;
+}
+
+void deallocate(png_structp, png_voidp pointer)
+{
+    std::free(pointer);
+}
+
 void readBytes(png_structp png, png_bytep out, png_size_t count)
 {
     auto* session = static_cast<PNGSession*>(png_get_io_ptr(png));
@@ -101,7 +125,8 @@ bool readHeader(PNGSession* session)
 {
     if (setjmp(session->jump))
         return false;
-    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, failWith, noteWarning);
+    session->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, session, failWith, noteWarning, session,
+                                            allocate, deallocate);
     if (!session->png) {
         std::snprintf(session->message, sizeof session->message, "libpng could not start");
         return false;

@@ -2,6 +2,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/StagedFile.h"
 #include "OpenGLES/EAGL.h"
 #include "UIKit/LaunchOptions.h"
 #include "UIKit/ProcessSetup.h"
@@ -106,6 +107,13 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     }
     if (!options->recordPath.empty() && !backend::ScreenRecording::canRecordTo(options->recordPath, failure)) {
         backend::reportRecordingFailure(options->recordPath, failure);
+        return exitFailure;
+    }
+    // The same for the capture at the end: a folder that is missing or cannot
+    // be written is known now, not after the run (the file staged to find out
+    // goes again at once).
+    if (!options->capturePath.empty() && !StagedFile::create(options->capturePath, failure)) {
+        backend::reportError("cannot write " + options->capturePath + ": " + failure);
         return exitFailure;
     }
 

@@ -126,6 +126,17 @@ void UIApplicationRun::wheelInput(const backend::WheelInput& input)
     wheelPinch_.turn(input.notches);
 }
 
+void UIApplicationRun::keyInput(const backend::KeyInput& input)
+{
+    UIResponder* responder = UIResponder::firstResponder();
+    if (!responder)
+        return;
+    const UIKey key{input.usage, (input.shift ? UIKeyModifierShift : 0u) | (input.control ? UIKeyModifierControl : 0u) |
+                                     (input.alt ? UIKeyModifierAlternate : 0u)};
+    Ref<UIResponder> keep(responder);
+    responder->keyDown(key);
+}
+
 void UIApplicationRun::forgetTouches()
 {
     wheelPinch_.forget();

@@ -52,6 +52,8 @@ public:
     void touchInput(const backend::TouchInput& input) override;
     // The view under the pointer scrolls if it can; otherwise the turn pinches.
     void wheelInput(const backend::WheelInput& input) override;
+    // A key goes to the first responder, if there is one.
+    void keyInput(const backend::KeyInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
     // go with the rest of the interface.
     void forgetTouches();

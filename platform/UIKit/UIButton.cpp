@@ -1,6 +1,7 @@
 #include "UIKit/UIButton.h"
 
 #include "UIKit/CairoDrawing.h"
+#include "UIKit/TextLine.h"
 
 #include <cmath>
 
@@ -54,16 +55,12 @@ void UIButton::drawRect(CGRect rect)
 
     if (!title_)
         return;
-    const char* text = title_->UTF8String().c_str();
-    cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cairo, titleSize);
-    cairo_text_extents_t extents{};
-    cairo_text_extents(cairo, text, &extents);
-    cairo_move_to(cairo, std::round((width - extents.width) / 2.0 - extents.x_bearing),
-                  std::round((height - extents.height) / 2.0 - extents.y_bearing));
-    if (isHighlighted())
-        cairo_set_source_rgb(cairo, 1.0, 1.0, 1.0);
-    else
-        cairo_set_source_rgb(cairo, 0.20, 0.31, 0.52);
-    cairo_show_text(cairo, text);
+    // The title's ink sits in the middle of the button.
+    TextLine line(cairo, title_->UTF8String(), {"sans-serif", titleSize, FontWeight::bold});
+    line.limitWidth(width - 2 * cornerRadius);
+    const CGRect ink = line.inkBounds();
+    const double x = std::round((width - ink.size.width) / 2.0 - ink.origin.x);
+    const double top = std::round((height - ink.size.height) / 2.0 - ink.origin.y);
+    const TextColour colour = isHighlighted() ? TextColour{1.0, 1.0, 1.0} : TextColour{0.20, 0.31, 0.52};
+    line.draw(x, top + line.baseline(), colour);
 }

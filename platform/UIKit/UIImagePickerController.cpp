@@ -127,6 +127,7 @@ struct UIImagePickerController::Screen {
     bool watchFailed = false;   // then the library is read again at every showing
     std::size_t droppedRead = 0;   // how many dropped photos the library holds
     bool readingLibrary = false;
+    bool takingKeys = false;   // on screen, between its appearing and its leaving
     bool readAgain = false;   // changed while it was being read
     std::optional<std::size_t> album;   // the album shown, or none for the list
     std::optional<photos::Photo> picking;   // the photo being opened
@@ -288,6 +289,50 @@ void UIImagePickerController::readLibrary()
     });
 }
 
+void UIImagePickerController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = true;
+    shownList()->becomeFirstResponder();
+}
+
+void UIImagePickerController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    if (!screen_)
+        return;
+    screen_->takingKeys = false;
+    screen_->albums->resignFirstResponder();
+    screen_->grid->resignFirstResponder();
+}
+
+PickerScrollView* UIImagePickerController::shownList() const
+{
+    if (screen_->album)
+        return screen_->grid;
+    return screen_->albums;
+}
+
+void UIImagePickerController::keyDown(const UIKey& key)
+{
+    if (key.is(UIKeyboardHIDUsageKeyboardEscape))
+        cancelTapped();
+    else if (key.is(UIKeyboardHIDUsageKeyboardDeleteOrBackspace) ||
+             key.is(UIKeyboardHIDUsageKeyboardLeftArrow, UIKeyModifierAlternate)) {
+        // Only where the bar has a way back.
+        if (screen_ && screen_->bar->backButton())
+            backTapped();
+    } else
+        UIViewController::keyDown(key);
+}
+
+std::optional<std::size_t> UIImagePickerController::focusedItem() const
+{
+    return screen_ ? shownList()->focusedItem() : std::nullopt;
+}
+
 void UIImagePickerController::libraryArrived(std::shared_ptr<const photos::Library> library, bool watched)
 {
     Screen& screen = *screen_;
@@ -319,7 +364,10 @@ void UIImagePickerController::showLibrary(std::shared_ptr<const photos::Library>
     const std::optional<std::string> shownFolder =
         screen.album ? std::optional<std::string>(screen.grid->album() ? screen.grid->album()->folder : "") : std::nullopt;
     screen.library = std::move(library);
-    screen.albums->show(screen.library, screen.loader);
+    if (first)
+        screen.albums->show(screen.library, screen.loader);
+    else
+        screen.albums->update(screen.library);
     const std::vector<photos::Album>& albums = screen.library->albums;
     if (!first && !shownFolder)
         return;   // the list, as it is now
@@ -349,6 +397,8 @@ void UIImagePickerController::showAlbums()
     screen.grid->show(nullptr, {});
     screen.albums->setHidden(false);
     screen.albums->setNeedsDisplay();
+    if (screen.takingKeys)
+        screen.albums->becomeFirstResponder();
 }
 
 void UIImagePickerController::showAlbum(std::size_t album)
@@ -373,6 +423,8 @@ void UIImagePickerController::showAlbum(std::size_t album)
     screen.albums->setHidden(true);
     screen.grid->show(std::move(shown), screen.loader);
     screen.grid->setHidden(false);
+    if (screen.takingKeys)
+        screen.grid->becomeFirstResponder();
 }
 
 void UIImagePickerController::setBackButton()

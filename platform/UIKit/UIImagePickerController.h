@@ -7,6 +7,10 @@
 // main thread, and hands it to the delegate. A photo found broken (its
 // thumbnail or its opening failed, each said once in the log) is crossed out,
 // and a tap on it does nothing.
+//
+// On screen, it takes the keyboard: Escape cancels; Backspace or Alt+Left goes
+// back to the albums; the arrow keys, Return and the scrolling keys work the
+// list or the grid shown (see PickerScrollView).
 
 #include "Photos/LibraryWatcher.h"
 #include "UIKit/UIViewController.h"
@@ -24,6 +28,7 @@ struct Library;
 }
 
 class NSDictionary;
+class PickerScrollView;
 class UIImage;
 class UIImagePickerController;
 
@@ -62,6 +67,9 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void keyDown(const UIKey& key) override;
 
     // Platform: the library folder every picker shows, set at launch; empty
     // for the user's pictures folder.
@@ -96,6 +104,8 @@ public:
     bool showsAlbums() const;
     // A photo is being opened.
     bool isPicking() const;
+    // The album or photo with the keyboard's focus ring, if any.
+    std::optional<std::size_t> focusedItem() const;
 
 protected:
     ~UIImagePickerController() override;
@@ -122,6 +132,8 @@ private:
     void showOpening(std::size_t index);
     void turnSpinner();
     void stopOpening();
+    // The list of albums, or the album's grid, whichever shows.
+    PickerScrollView* shownList() const;
 
     UIImagePickerControllerDelegate* delegate_ = nullptr;   // not kept, as with every delegate
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;

@@ -1,5 +1,51 @@
 #include "UIKit/UIResponder.h"
 
+namespace {
+// Not kept: a responder that goes stops being the first.
+UIResponder*& currentFirstResponder()
+{
+    static UIResponder* responder = nullptr;
+    return responder;
+}
+}
+
+UIResponder::~UIResponder()
+{
+    if (currentFirstResponder() == this)
+        currentFirstResponder() = nullptr;
+}
+
+bool UIResponder::becomeFirstResponder()
+{
+    if (!canBecomeFirstResponder())
+        return false;
+    currentFirstResponder() = this;
+    return true;
+}
+
+bool UIResponder::resignFirstResponder()
+{
+    if (currentFirstResponder() == this)
+        currentFirstResponder() = nullptr;
+    return true;
+}
+
+bool UIResponder::isFirstResponder() const
+{
+    return currentFirstResponder() == this;
+}
+
+UIResponder* UIResponder::firstResponder()
+{
+    return currentFirstResponder();
+}
+
+void UIResponder::keyDown(const UIKey& key)
+{
+    if (UIResponder* next = nextResponder())
+        next->keyDown(key);
+}
+
 void UIResponder::touchesBegan(UITouchSet* touches, UIEvent* event)
 {
     if (UIResponder* next = nextResponder())

@@ -60,6 +60,16 @@ struct WheelInput {
     float notches = 0;
 };
 
+// A key pressed (or repeating while held): the key as a USB HID usage (0x29
+// Escape, 0x28 Return, 0x50 the left arrow, ...), the same key whatever the
+// keyboard's layout, and the modifier keys held with it.
+struct KeyInput {
+    std::uint32_t usage = 0;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+
 // The composed screen: 32-bit pixels, premultiplied alpha in the top byte, then
 // red, green, blue (cairo's ARGB32); row 0 is the top row.
 struct ScreenImage {
@@ -77,6 +87,7 @@ public:
     // What the wheel does is the platform's choice: a view under the pointer
     // may scroll, or the turn may become touches.
     virtual void wheelInput(const WheelInput& input) = 0;
+    virtual void keyInput(const KeyInput& /*input*/) {}
     // The user closed the window (or pressed Ctrl+Q or Ctrl+W), the process
     // was asked to end (SIGINT, SIGTERM), or what a headless run plays is over.
     virtual void quitRequested() = 0;

@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--headless", "--run-for", "0.1", "--capture", "/nonexistent/out.png"},
                 {},
                 1,
-                "pelorin: cannot write /nonexistent/out.png: No such file or directory"}),
+                "pelorin: cannot write /nonexistent/out.png: No such file or directory"},
+        // Refused before anything runs: before the window is looked for.
+        Refusal{"UnwritableCaptureBeforeTheRun", {"--capture", "/nonexistent/out.png"}, {"DISPLAY", "WAYLAND_DISPLAY"},
+                1, "pelorin: cannot write /nonexistent/out.png: No such file or directory"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(ProgramRun, AnUnknownOptionGetsTheUsageOnStandardError)

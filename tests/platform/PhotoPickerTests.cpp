@@ -11,6 +11,8 @@
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
+#include "UIKit/UIApplicationRun.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITouchTracker.h"
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,21 @@ TEST_F(PickerScreen, ALibraryWithoutFoldersOpensOnItsOneAlbumWithNoWayBack)
     // Where a back button would be, the bar takes the tap and nothing changes.
     tap(CGPointMake(30, 22));
     EXPECT_FALSE(picker->showsAlbums());
+}
+
+TEST_F(PickerScreen, AnEmptyLibraryAndOneOfASingleAlbumDeepInsideOpenOnTheirGrid)
+{
+    Ref<UIImagePickerController> picker = show();
+    EXPECT_FALSE(picker->showsAlbums());   // "No Photos", under the folder's name
+    EXPECT_EQ(picker->title(), library.path().filename().string());
+
+    writePhoto(library / "2024/05/IMG_0412.jpg", {9, 9, 9}, 1'600'000'000);
+    presenter->dismissModalViewControllerAnimated(false);
+    Ref<UIImagePickerController> again = show();
+    EXPECT_FALSE(again->showsAlbums());
+    EXPECT_EQ(again->title(), "2024");
+    std::string failure;
+    EXPECT_TRUE(again->pointToPick(library / "2024/05/IMG_0412.jpg", failure)) << failure;
 }
 
 TEST_F(PickerScreen, AlbumsOpenFromTheListAndTheBackButtonReturnsToIt)
@@ -133,6 +152,112 @@ TEST_F(PickerScreen, PhotosDroppedInShowFirstAtTheNextShowing)
     EXPECT_EQ(first->x, 4 + 37.5f);   // the first square
     EXPECT_EQ(first->y, 44 + 4 + 37.5f);
 }
+
+// The keyboard, as desktop dialogs answer it: each sequence of keys, pressed
+// into a picker over a library of three albums (the library's own with one
+// photo, "Trip" with thirty, "Zoo" with one), and what it leaves on screen.
+struct KeySequence {
+    const char* name;
+    std::vector<backend::KeyInput> keys;
+    bool onScreen;
+    const char* title;
+    std::optional<std::size_t> focus;   // of the list or the grid shown
+    std::optional<int> picked;          // which of Trip's photos the delegate got, 0 the newest
+    CGFloat offset = 0;                 // of the list or the grid shown
+};
+
+constexpr std::uint32_t escape = 0x29, enter = 0x28, keypadEnter = 0x58, space = 0x2C, backspace = 0x2A;
+constexpr std::uint32_t right = 0x4F, left = 0x50, down = 0x51, up = 0x52;
+constexpr std::uint32_t home = 0x4A, pageUp = 0x4B, end = 0x4D, pageDown = 0x4E;
+backend::KeyInput key(std::uint32_t usage) { return {usage}; }
+backend::KeyInput altKey(std::uint32_t usage) { return {usage, false, false, true}; }
+
+class PickerKeys : public PickerScreen,
+                   public UIImagePickerControllerDelegate,
+                   public testing::WithParamInterface<KeySequence> {
+protected:
+    void imagePickerController(UIImagePickerController* picker, UIImage* image, NSDictionary*) override
+    {
+        picked = static_cast<int>(CGImageGetWidth(image->CGImage())) - 40;
+        picker->dismissModalViewControllerAnimated(true);
+    }
+    std::optional<int> picked;
+};
+
+TEST_P(PickerKeys, LeaveTheScreenAsADesktopDialogWould)
+{
+    writePhoto(library / "top.png", {9, 9, 9}, 1'600'000'000);
+    for (int i = 0; i < 30; ++i)   // the newest first: photo i is i points wider than 40
+        writePhoto(library / ("Trip/" + std::to_string(i) + ".png"), {9, 9, 9}, 1'600'000'000 - i, 40 + i, 30);
+    writePhoto(library / "Zoo/z.png", {9, 9, 9}, 1'600'000'000);
+    UIApplicationRun run(UIApplication::sharedApplication(), host.backend());
+    Ref<UIImagePickerController> picker = show();
+    picker->setDelegate(this);
+    for (const backend::KeyInput& pressed : GetParam().keys) {
+        run.keyInput(pressed);
+        host.runFor(0.05);
+    }
+    host.runFor(0.5);
+    EXPECT_EQ(picker->parentViewController() != nullptr, GetParam().onScreen);
+    EXPECT_EQ(picked, GetParam().picked);
+    if (!GetParam().onScreen) {
+        EXPECT_EQ(UIResponder::firstResponder(), nullptr);   // the cube takes no keys
+        return;
+    }
+    EXPECT_EQ(picker->title(), GetParam().title);
+    EXPECT_EQ(picker->focusedItem(), GetParam().focus);
+    auto* shown = dynamic_cast<PickerScrollView*>(UIResponder::firstResponder());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->contentOffset(), GetParam().offset);
+    if (!GetParam().focus)
+        return;
+    // The focus ring shows on the focused item's left edge, halfway down.
+    const auto* grid = dynamic_cast<PhotoGridView*>(shown);
+    const CGRect item = grid ? PhotoGridView::cellRect(*GetParam().focus)
+                             : CGRectMake(0, static_cast<CGFloat>(*GetParam().focus) * AlbumTableView::rowHeight, 320,
+                                          AlbumTableView::rowHeight);
+    shown->displayIfNeeded();
+    CGImage* pixels = shown->layer()->contents();
+    ASSERT_NE(pixels, nullptr);
+    const auto y = static_cast<std::size_t>(item.origin.y + item.size.height / 2 - shown->contentOffset());
+    const std::uint32_t ring = reinterpret_cast<const std::uint32_t*>(pixels->row(y))[static_cast<std::size_t>(item.origin.x) + 1];
+    EXPECT_LT((ring >> 16) & 0xFF, 40u);
+    EXPECT_GT(ring & 0xFF, 200u);
+}
+
+// Trip's grid: thirty squares in eight rows of 79 points, 632 + 4 points
+// tall, in a view of 436: it scrolls by at most 200.
+INSTANTIATE_TEST_SUITE_P(Sequences, PickerKeys, testing::Values(
+    KeySequence{"EscapeCancels", {key(escape)}, false, "", std::nullopt, std::nullopt},
+    KeySequence{"TheFirstArrowFocusesTheFirstAlbum", {key(up)}, true, "Photo Albums", 0, std::nullopt},
+    KeySequence{"SidewaysInTheListOnlyStartsTheFocus", {key(right), key(right)}, true, "Photo Albums", 0,
+                std::nullopt},
+    KeySequence{"DownStopsAtTheLastAlbum", {key(down), key(down), key(down), key(down)}, true, "Photo Albums", 2,
+                std::nullopt},
+    KeySequence{"ReturnWithoutFocusDoesNothing", {key(enter), key(space)}, true, "Photo Albums", std::nullopt,
+                std::nullopt},
+    KeySequence{"ReturnOpensTheFocusedAlbumWithNoFocusInIt", {key(down), key(down), key(enter)}, true, "Trip",
+                std::nullopt, std::nullopt},
+    KeySequence{"SpaceOpensToo", {key(down), key(down), key(space)}, true, "Trip", std::nullopt, std::nullopt},
+    // Back in the list, the focus is on the album just left.
+    KeySequence{"BackspaceGoesBack", {key(down), key(down), key(keypadEnter), key(backspace)}, true, "Photo Albums",
+                1, std::nullopt},
+    KeySequence{"AltLeftGoesBack", {key(down), key(down), key(enter), altKey(left)}, true, "Photo Albums", 1,
+                std::nullopt},
+    KeySequence{"BackspaceInTheListStays", {key(backspace)}, true, "Photo Albums", std::nullopt, std::nullopt},
+    KeySequence{"ArrowsWalkTheGridAndReturnPicks",
+                {key(down), key(down), key(enter), key(right), key(right), key(down), key(left), key(enter)}, false,
+                "", std::nullopt, 4},
+    KeySequence{"UpFromTheFirstRowStays", {key(down), key(down), key(enter), key(right), key(up)}, true, "Trip", 0,
+                std::nullopt},
+    KeySequence{"FocusBelowTheViewScrollsItIn",
+                {key(down), key(down), key(enter), key(down), key(down), key(down), key(down), key(down), key(down)},
+                true, "Trip", 20, std::nullopt, 4 + 5 * 79 + 75 - 436},
+    KeySequence{"EndHomeAndPageDown", {key(down), key(down), key(enter), key(end), key(home), key(pageDown)}, true,
+                "Trip", std::nullopt, std::nullopt, 200},
+    KeySequence{"PageUpFromTheEnd", {key(down), key(down), key(enter), key(end), key(pageUp)}, true, "Trip",
+                std::nullopt, std::nullopt, 0}),
+    [](const testing::TestParamInfo<KeySequence>& info) { return std::string(info.param.name); });
 
 // A finger resting on the picker keeps the view under it alive after the
 // picker itself has gone: lifting the finger, or drawing that view, then

@@ -14,6 +14,8 @@ Bytes photoPixels(std::size_t width, std::size_t height, int components)
             const int fine = static_cast<int>((grain >> 16) % 24);
             std::uint8_t* p = &pixels[(y * width + x) * components];
             p[0] = static_cast<std::uint8_t>((x * 255 / width + fine) % 256);
+            if (components < 3)
+                continue;   // grey: one byte a pixel
             p[1] = static_cast<std::uint8_t>((y * 255 / height + fine / 2) % 256);
             p[2] = static_cast<std::uint8_t>(128 + 100 * std::sin(static_cast<double>(x + y) / 17.0));
             if (components == 4)

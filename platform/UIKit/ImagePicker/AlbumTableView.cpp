@@ -17,7 +17,14 @@ void AlbumTableView::show(std::shared_ptr<const photos::Library> library, std::w
 {
     library_ = std::move(library);
     loader_ = std::move(loader);
-    setNeedsDisplay();
+    setContentOffset(contentOffset());
+    setFocusedItem(std::nullopt);
+}
+
+void AlbumTableView::update(std::shared_ptr<const photos::Library> library)
+{
+    library_ = std::move(library);
+    keepWithinItems();
 }
 
 CGFloat AlbumTableView::contentHeight() const
@@ -46,15 +53,19 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
         std::string count = "(";
         count += std::to_string(album.photos.size());
         count += ')';
-        const double countWidth = picker::textWidth(cairo, count, 17, picker::Weight::regular);
-        const CGFloat nameRoom = width - textLeft - 30 - static_cast<CGFloat>(countWidth) - 6;
-        // A name too long for its room ends in an ellipsis, not mid-letter.
-        const std::string name = picker::fittingText(cairo, album.name, nameRoom, 18, picker::Weight::bold);
-        const double nameWidth = std::min<double>(picker::textWidth(cairo, name, 18, picker::Weight::bold), nameRoom);
-        picker::drawText(cairo, name, CGRectMake(textLeft, y, nameRoom, rowHeight), 18, picker::Weight::bold,
-                         picker::Align::left, nameBlack);
-        picker::drawText(cairo, count, CGRectMake(textLeft + static_cast<CGFloat>(nameWidth) + 6, y, static_cast<CGFloat>(countWidth) + 1, rowHeight), 17,
-                         picker::Weight::regular, picker::Align::left, countGrey);
+        const auto countWidth = static_cast<CGFloat>(picker::textWidth(cairo, count, 17, picker::Weight::regular));
+        const CGFloat textRight = width - 30;
+        const CGFloat nameRoom = textRight - textLeft - countWidth - 6;
+        // The name begins at the row's reading edge, and its count follows
+        // it in reading order: to its left for a name read right to left.
+        const bool rightToLeft = picker::readsRightToLeft(cairo, album.name);
+        const CGFloat nameLeft = rightToLeft ? textRight - nameRoom : textLeft;
+        const auto nameWidth = static_cast<CGFloat>(picker::drawText(
+            cairo, album.name, CGRectMake(nameLeft, y, nameRoom, rowHeight), 18, picker::Weight::bold,
+            picker::Align::leading, nameBlack));
+        const CGFloat countLeft = rightToLeft ? textRight - nameWidth - 6 - countWidth : textLeft + nameWidth + 6;
+        picker::drawText(cairo, count, CGRectMake(countLeft, y, countWidth + 1, rowHeight), 17, picker::Weight::regular,
+                         picker::Align::leading, countGrey);
         picker::drawText(cairo, "\u203A", CGRectMake(width - 24, y, 14, rowHeight), 24, picker::Weight::bold,
                          picker::Align::centre, chevronGrey);
         picker::fillRectangle(cairo, CGRectMake(0, y + rowHeight - 1, width, 1), separatorGrey);
@@ -65,9 +76,19 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
 
 void AlbumTableView::tapped(CGPoint inContent)
 {
-    if (!library_ || !tapHandler_ || inContent.y < 0)
+    if (!library_ || inContent.y < 0)
         return;
     const auto index = static_cast<std::size_t>(inContent.y / rowHeight);
     if (index < library_->albums.size())
-        tapHandler_(index);
+        itemChosen(index);
+}
+
+std::size_t AlbumTableView::itemCount() const
+{
+    return library_ ? library_->albums.size() : 0;
+}
+
+CGRect AlbumTableView::itemRect(std::size_t item) const
+{
+    return CGRectMake(0, static_cast<CGFloat>(item) * rowHeight, bounds().size.width, rowHeight);
 }

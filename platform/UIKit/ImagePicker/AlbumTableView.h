@@ -10,7 +10,6 @@
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include <functional>
 #include <memory>
 
 class AlbumTableView : public PickerScrollView {
@@ -18,7 +17,8 @@ public:
     static constexpr CGFloat rowHeight = 57;
 
     void show(std::shared_ptr<const photos::Library> library, std::weak_ptr<photos::ThumbnailLoader> loader);
-    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
+    // The library as it is now, where it was scrolled to, the focus kept.
+    void update(std::shared_ptr<const photos::Library> library);
 
 protected:
     ~AlbumTableView() override = default;
@@ -26,9 +26,10 @@ protected:
     CGFloat contentHeight() const override;
     void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) override;
     void tapped(CGPoint inContent) override;
+    std::size_t itemCount() const override;
+    CGRect itemRect(std::size_t item) const override;
 
 private:
     std::shared_ptr<const photos::Library> library_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
-    std::function<void(std::size_t)> tapHandler_;
 };

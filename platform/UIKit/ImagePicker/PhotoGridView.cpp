@@ -16,14 +16,13 @@ void PhotoGridView::show(std::shared_ptr<const photos::Album> album, std::weak_p
     loader_ = std::move(loader);
     stopScrolling();
     setContentOffset(0);
-    setNeedsDisplay();
+    setFocusedItem(std::nullopt);
 }
 
 void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
 {
     album_ = std::move(album);
-    setContentOffset(contentOffset());
-    setNeedsDisplay();
+    keepWithinItems();
 }
 
 void PhotoGridView::setOpening(std::optional<std::size_t> index, std::optional<int> step)
@@ -77,7 +76,7 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
 
 void PhotoGridView::tapped(CGPoint inContent)
 {
-    if (!album_ || !tapHandler_)
+    if (!album_)
         return;
     const CGFloat column = std::floor((inContent.x - gap) / rowPitch);
     const CGFloat row = std::floor((inContent.y - gap) / rowPitch);
@@ -85,5 +84,10 @@ void PhotoGridView::tapped(CGPoint inContent)
         return;
     const auto index = static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
     if (index < album_->photos.size() && CGRectContainsPoint(cellRect(index), inContent))
-        tapHandler_(index);
+        itemChosen(index);
+}
+
+std::size_t PhotoGridView::itemCount() const
+{
+    return album_ ? album_->photos.size() : 0;
 }

@@ -10,7 +10,6 @@
 #include "Photos/ThumbnailLoader.h"
 #include "UIKit/ImagePicker/PickerScrollView.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,10 +21,9 @@ public:
 
     // From the top.
     void show(std::shared_ptr<const photos::Album> album, std::weak_ptr<photos::ThumbnailLoader> loader);
-    // The album as it is now, where it was scrolled to.
+    // The album as it is now, where it was scrolled to, the focus kept.
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
-    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
     // The photo being opened, shown darkened, with a spinner turned `step`
     // twelfths once given; none when no photo is being opened.
     void setOpening(std::optional<std::size_t> index, std::optional<int> step = std::nullopt);
@@ -43,11 +41,13 @@ protected:
     CGFloat contentHeight() const override;
     void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) override;
     void tapped(CGPoint inContent) override;
+    std::size_t itemCount() const override;
+    std::size_t itemsPerRow() const override { return columns; }
+    CGRect itemRect(std::size_t item) const override { return cellRect(item); }
 
 private:
     std::shared_ptr<const photos::Album> album_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
-    std::function<void(std::size_t)> tapHandler_;
     std::optional<std::size_t> opening_;
     std::optional<int> spinnerStep_;
 };

@@ -126,9 +126,9 @@ void PickerBar::drawRect(CGRect rect)
     // in the middle of the room between the buttons, shortened if need be.
     const CGFloat left = backButton_ ? backButton_->frame().origin.x + backButton_->frame().size.width + 4 : 4;
     const CGFloat right = (cancelButton_ ? cancelButton_->frame().origin.x : rect.size.width) - 4;
-    const std::string shown = picker::fittingText(cairo, title_, right - left, titleSize, picker::Weight::bold);
-    const auto width = static_cast<CGFloat>(picker::textWidth(cairo, shown, titleSize, picker::Weight::bold));
+    const auto width = std::min(static_cast<CGFloat>(picker::textWidth(cairo, title_, titleSize, picker::Weight::bold)),
+                                std::max<CGFloat>(0, right - left));
     const CGFloat x = std::clamp((rect.size.width - width) / 2, left, std::max(left, right - width));
-    picker::drawText(cairo, shown, CGRectMake(x, 0, width + 1, rect.size.height), titleSize, picker::Weight::bold,
-                     picker::Align::left, white);
+    picker::drawText(cairo, title_, CGRectMake(x, 0, width + 1, rect.size.height), titleSize, picker::Weight::bold,
+                     picker::Align::centre, white);
 }

@@ -1,5 +1,7 @@
 #include "UIKit/ImagePicker/PickerDrawing.h"
 
+#include "UIKit/TextLine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,62 +12,40 @@ constexpr const char* fontFamily = "DejaVu Sans";
 constexpr Colour placeholderGrey{0.80, 0.80, 0.82};
 constexpr Colour brokenCrossGrey{0.55, 0.55, 0.58};
 
-void selectFont(cairo_t* cairo, double size, Weight weight)
+TextFont fontOf(double size, Weight weight)
 {
-    cairo_select_font_face(cairo, fontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           weight == Weight::bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo, size);
+    return {fontFamily, size, weight == Weight::bold ? FontWeight::bold : FontWeight::regular};
 }
 }
 
 double textWidth(cairo_t* cairo, const std::string& text, double size, Weight weight)
 {
-    selectFont(cairo, size, weight);
-    cairo_text_extents_t extents{};
-    cairo_text_extents(cairo, text.c_str(), &extents);
-    return extents.x_advance;
+    return TextLine(cairo, text, fontOf(size, weight)).width();
 }
 
-std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight)
+bool readsRightToLeft(cairo_t* cairo, const std::string& text)
 {
-    if (textWidth(cairo, text, size, weight) <= width)
-        return text;
-    std::string shortened = text;
-    while (!shortened.empty()) {
-        // Back by one UTF-8 character: its continuation bytes, then its first.
-        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80)
-            shortened.pop_back();
-        if (!shortened.empty())
-            shortened.pop_back();
-        const std::string candidate = shortened + "\u2026";
-        if (textWidth(cairo, candidate, size, weight) <= width)
-            return candidate;
-    }
-    return "\u2026";
+    return TextLine(cairo, text, fontOf(12, Weight::regular)).readsRightToLeft();
 }
 
 double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
                 Colour colour)
 {
-    selectFont(cairo, size, weight);
-    cairo_text_extents_t extents{};
-    cairo_text_extents(cairo, text.c_str(), &extents);
-    cairo_font_extents_t font{};
-    cairo_font_extents(cairo, &font);
+    TextLine line(cairo, text, fontOf(size, weight));
+    line.limitWidth(box.size.width);
+    const double width = line.width();
     double x = box.origin.x;
     if (align == Align::centre)
-        x += (box.size.width - extents.x_advance) / 2.0;
-    else if (align == Align::right)
-        x += box.size.width - extents.x_advance;
-    const double baseline = box.origin.y + (box.size.height + font.ascent - font.descent) / 2.0;
+        x += (box.size.width - width) / 2.0;
+    else if (line.readsRightToLeft())
+        x += box.size.width - width;
+    const double baseline = box.origin.y + (box.size.height + line.fontAscent() - line.fontDescent()) / 2.0;
     cairo_save(cairo);
     cairo_rectangle(cairo, box.origin.x, box.origin.y, box.size.width, box.size.height);
     cairo_clip(cairo);
-    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
-    cairo_move_to(cairo, std::round(x), std::round(baseline));
-    cairo_show_text(cairo, text.c_str());
+    line.draw(std::round(x), std::round(baseline), {colour.red, colour.green, colour.blue});
     cairo_restore(cairo);
-    return extents.x_advance;
+    return width;
 }
 
 void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour)

@@ -16,15 +16,17 @@ struct Colour {
 };
 
 enum class Weight { regular, bold };
-enum class Align { left, centre, right };
+// Leading is the edge where the text begins to read: the left for Latin, the
+// right for Hebrew or Arabic.
+enum class Align { leading, centre };
 
 // Text on one line, its baseline placed so that the text sits in the middle
-// of the box's height; returns its width.
+// of the box's height; too long for the box, it ends in an ellipsis. Returns
+// the width drawn.
 double drawText(cairo_t* cairo, const std::string& text, CGRect box, double size, Weight weight, Align align,
                 Colour colour);
 double textWidth(cairo_t* cairo, const std::string& text, double size, Weight weight);
-// The text, or as much of it as fits in the width followed by an ellipsis.
-std::string fittingText(cairo_t* cairo, const std::string& text, double width, double size, Weight weight);
+bool readsRightToLeft(cairo_t* cairo, const std::string& text);
 
 void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour);
 

@@ -14,6 +14,10 @@ constexpr double decelerationPerSecond = 0.05;
 constexpr double stoppingSpeed = 20;
 constexpr double stepInterval = 1.0 / 60.0;
 constexpr CGFloat pointsPerNotch = 40;
+constexpr double focusRingWidth = 3;
+constexpr struct {
+    double red, green, blue;
+} focusRingBlue{0.02, 0.45, 0.94};
 }
 
 bool PickerScrollView::initWithFrame(CGRect frame)
@@ -126,6 +130,89 @@ bool PickerScrollView::scrollWheel(CGPoint, CGFloat notches)
     return true;
 }
 
+std::optional<std::size_t> PickerScrollView::focusedItem() const
+{
+    if (focused_ && *focused_ >= itemCount())
+        return std::nullopt;
+    return focused_;
+}
+
+void PickerScrollView::setFocusedItem(std::optional<std::size_t> item)
+{
+    if (item && *item >= itemCount())
+        item.reset();
+    focused_ = item;
+    if (focused_) {
+        const CGRect rect = itemRect(*focused_);
+        scrollToShow(rect.origin.y, rect.origin.y + rect.size.height);
+    }
+    setNeedsDisplay();
+}
+
+void PickerScrollView::keepWithinItems()
+{
+    setContentOffset(offset_);
+    if (focused_ && *focused_ >= itemCount())
+        focused_.reset();
+    setNeedsDisplay();
+}
+
+void PickerScrollView::itemChosen(std::size_t item)
+{
+    if (tapHandler_)
+        tapHandler_(item);
+}
+
+void PickerScrollView::moveFocus(long by)
+{
+    const std::size_t count = itemCount();
+    if (count == 0)
+        return;
+    const std::optional<std::size_t> from = focusedItem();
+    if (!from) {
+        setFocusedItem(0);
+        return;
+    }
+    const long to = static_cast<long>(*from) + by;
+    if (to >= 0 && to < static_cast<long>(count))
+        setFocusedItem(static_cast<std::size_t>(to));
+}
+
+void PickerScrollView::keyDown(const UIKey& key)
+{
+    const auto perRow = static_cast<long>(itemsPerRow());
+    // Left and right move along a row of squares; in a list of rows they
+    // only put the focus on the first.
+    const bool sideways = perRow > 1 || !focusedItem();
+    if (key.is(UIKeyboardHIDUsageKeyboardUpArrow))
+        moveFocus(-perRow);
+    else if (key.is(UIKeyboardHIDUsageKeyboardDownArrow))
+        moveFocus(perRow);
+    else if (key.is(UIKeyboardHIDUsageKeyboardLeftArrow) && sideways)
+        moveFocus(-1);
+    else if (key.is(UIKeyboardHIDUsageKeyboardRightArrow) && sideways)
+        moveFocus(1);
+    else if (key.is(UIKeyboardHIDUsageKeyboardReturnOrEnter) || key.is(UIKeyboardHIDUsageKeypadEnter) ||
+             key.is(UIKeyboardHIDUsageKeyboardSpacebar)) {
+        if (const std::optional<std::size_t> item = focusedItem())
+            itemChosen(*item);
+        return;
+    } else if (key.is(UIKeyboardHIDUsageKeyboardPageUp))
+        scrollBy(-frame().size.height);
+    else if (key.is(UIKeyboardHIDUsageKeyboardPageDown))
+        scrollBy(frame().size.height);
+    else if (key.is(UIKeyboardHIDUsageKeyboardHome))
+        setContentOffset(0);
+    else if (key.is(UIKeyboardHIDUsageKeyboardEnd))
+        setContentOffset(contentHeight());
+    else {
+        UIView::keyDown(key);
+        return;
+    }
+    // A scroll by key takes over from a fling still going.
+    stopScrolling();
+}
+
 void PickerScrollView::decelerate()
 {
     const backend::Nanoseconds now = backend::clock().now();
@@ -148,5 +235,16 @@ void PickerScrollView::drawRect(CGRect rect)
     cairo_save(cairo);
     cairo_translate(cairo, 0, -offset_);
     drawContent(cairo, offset_, rect.size.height);
+    if (const std::optional<std::size_t> item = focusedItem()) {
+        const CGRect ring = itemRect(*item);
+        const auto inset = static_cast<CGFloat>(focusRingWidth / 2);
+        addRoundedRectangle(cairo,
+                            CGRectMake(ring.origin.x + inset, ring.origin.y + inset, ring.size.width - 2 * inset,
+                                       ring.size.height - 2 * inset),
+                            4);
+        cairo_set_source_rgb(cairo, focusRingBlue.red, focusRingBlue.green, focusRingBlue.blue);
+        cairo_set_line_width(cairo, focusRingWidth);
+        cairo_stroke(cairo);
+    }
     cairo_restore(cairo);
 }

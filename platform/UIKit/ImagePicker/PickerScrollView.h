@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <optional>
 
 class PickerScrollView : public UIView {
 public:
@@ -33,6 +34,16 @@ public:
     void touchesCancelled(UITouchSet* touches, UIEvent* event) override;
     bool scrollWheel(CGPoint location, CGFloat notches) override;
 
+    bool canBecomeFirstResponder() const override { return true; }
+    void keyDown(const UIKey& key) override;
+    // The item with the focus ring, if any; none after new content.
+    std::optional<std::size_t> focusedItem() const;
+    void setFocusedItem(std::optional<std::size_t> item);
+    // After the items changed: scrolled and focused within them, nothing else moved.
+    void keepWithinItems();
+    // What choosing an item does, given its index.
+    void setTapHandler(std::function<void(std::size_t)> handler) { tapHandler_ = std::move(handler); }
+
     void drawRect(CGRect rect) override;
 
 protected:
@@ -43,9 +54,18 @@ protected:
     // content's coordinates (the context is already moved).
     virtual void drawContent(cairo_t* cairo, CGFloat top, CGFloat height) = 0;
     virtual void tapped(CGPoint inContent) = 0;
+    virtual std::size_t itemCount() const = 0;
+    virtual std::size_t itemsPerRow() const { return 1; }
+    // The item's place in the content's coordinates.
+    virtual CGRect itemRect(std::size_t item) const = 0;
+    // The user chose the item: tapped it, or pressed Return on it.
+    void itemChosen(std::size_t item);
 
 private:
     void decelerate();
+    // Moves the focus by so many items (rows count itemsPerRow each); the
+    // first move puts it on the first item.
+    void moveFocus(long by);
     void lifted();
 
     CGFloat offset_ = 0;
@@ -57,5 +77,7 @@ private:
     CGFloat velocity_ = 0;   // points a second, content moving up
     Ref<NSTimer> momentum_;
     backend::Nanoseconds lastStep_ = 0;
+    std::optional<std::size_t> focused_;
+    std::function<void(std::size_t)> tapHandler_;
     std::function<void()> liftHandler_;
 };

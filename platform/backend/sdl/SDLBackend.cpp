@@ -1,9 +1,19 @@
 #include "backend/sdl/SDLBackend.h"
 
+#include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
+#include "backend/sdl/ScreenPresenter.h"
 #include "backend/sdl/X11Failures.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <wayland-client.h>
+
+#if __has_include("WindowIcon.inc")
+#include "WindowIcon.inc"
+#define PELORIN_WINDOW_ICON 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +48,14 @@ class SDLBackend final : public Backend {
 public:
     ~SDLBackend() override
     {
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
+        // Over a lost connection nothing of the window can be taken down:
+        // the process is ending.
+        if (watch_ && watch_->lost()) {
+            (void)presenter_.release();
+            return;
+        }
+        watch_.reset();
+        presenter_.reset();
         if (window_)
             SDL_DestroyWindow(window_);
         if (initialised_)
@@ -55,10 +69,11 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        // Otherwise SDL backs the software renderer's window with a GL context
-        // of its own, current on this thread, where EGL then cannot make the
-        // application's context current.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A Wayland session's own windows first, X11 (or Xwayland) after;
+        // the user's choice of driver, if any, stands.
+        if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        ScreenPresenter::chooseRenderer();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
         if (std::getenv("DISPLAY"))
@@ -84,25 +99,10 @@ public:
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            failure = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
-        }
-        // The screen in points, scaled up to the window's pixels whole: each
-        // point a sharp square of pixels.
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-        if (!texture_) {
-            failure = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
-        }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-        return true;
+        showIcon();
+        watchConnection();
+        presenter_ = std::make_unique<ScreenPresenter>();
+        return presenter_->open(window_, width_, height_, failure);
     }
 
     Clock& clock() override { return clock_; }
@@ -153,10 +153,9 @@ public:
 
     void present(const ScreenImage& screen) override
     {
-        if (lost_ || screen.width != width_ || screen.height != height_)
+        if (lost_ || (watch_ && watch_->lost()) || screen.width != width_ || screen.height != height_)
             return;
-        SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.stride);
-        show();
+        presenter_->show(&screen);
         // The window appears with the first screen the application composed,
         // so that it never shows, or takes input, before the interface is up.
         if (!shown_) {
@@ -166,6 +165,35 @@ public:
     }
 
 private:
+    // The icon drawn at build time, for task bars and window lists.
+    void showIcon()
+    {
+#ifdef PELORIN_WINDOW_ICON
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(windowIconPixels),
+                                                               windowIconSize, windowIconSize, 32,
+                                                               windowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!icon)
+            return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+#endif
+    }
+
+    void watchConnection()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info))
+            return;
+        if (info.subsystem == SDL_SYSWM_X11)
+            watch_ = std::make_unique<ConnectionWatch>(ConnectionNumber(info.info.x11.display),
+                                                       "lost the connection to the X server", [this] { wake(); });
+        else if (info.subsystem == SDL_SYSWM_WAYLAND)
+            watch_ = std::make_unique<ConnectionWatch>(wl_display_get_fd(info.info.wl.display),
+                                                       "lost the connection to the Wayland compositor",
+                                                       [this] { wake(); });
+    }
+
     // A request of the window that failed ends the run, once; the window
     // shows nothing more.
     bool noticeFailure()
@@ -173,6 +201,8 @@ private:
         if (lost_)
             return false;
         std::optional<std::string> failure = takeX11Failure();
+        if (!failure && watch_ && watch_->lost())
+            failure = watch_->reason();
         if (!failure)
             return false;
         lost_ = true;
@@ -181,26 +211,20 @@ private:
         return true;
     }
 
-    void show()
-    {
-        if (lost_)
-            return;
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    }
-
     // True when the event went to the handler.
     bool handle(const SDL_Event& event)
     {
         switch (event.type) {
         case SDL_QUIT:
+            // SDL says quit when it finds the compositor gone, too.
+            if (watch_ && watch_->lost())
+                return noticeFailure();
             if (handler_)
                 handler_->quitRequested();
             return true;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                show();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shown_ && !lost_)
+                presenter_->show(nullptr);
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 altHeld_ = (SDL_GetModState() & KMOD_ALT) != 0;
             return false;
@@ -230,13 +254,19 @@ private:
         }
     }
 
-    // Ctrl+Q and Ctrl+W quit, as closing the window does.
+    // Ctrl+Q and Ctrl+W quit, as closing the window does; every other key
+    // goes to the handler.
     bool key(const SDL_Keysym& key)
     {
-        if (!(key.mod & KMOD_CTRL) || (key.sym != SDLK_q && key.sym != SDLK_w))
+        if (!handler_)
             return false;
-        if (handler_)
+        if ((key.mod & KMOD_CTRL) && (key.sym == SDLK_q || key.sym == SDLK_w)) {
             handler_->quitRequested();
+            return true;
+        }
+        // SDL's scancodes are the keys' USB HID usages.
+        handler_->keyInput({static_cast<std::uint32_t>(key.scancode), (key.mod & KMOD_SHIFT) != 0,
+                            (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_ALT) != 0});
         return true;
     }
 
@@ -334,8 +364,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<ScreenPresenter> presenter_;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::optional<MouseFingers> mouse_;
     // Touchscreen fingers by device and finger, and the ids they go by.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;

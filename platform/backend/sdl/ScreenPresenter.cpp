@@ -1,0 +1,95 @@
+#include "backend/sdl/ScreenPresenter.h"
+
+#include <EGL/egl.h>
+
+namespace backend {
+
+namespace {
+
+// The EGL context current on this thread when it is made, current again when
+// it goes; SDL is told that its own context is no longer current, so that it
+// makes it current again before it next draws.
+class KeepCurrentContext {
+public:
+    explicit KeepCurrentContext(SDL_Window* window)
+        : window_(window),
+          display_(eglGetCurrentDisplay()),
+          context_(eglGetCurrentContext()),
+          draw_(eglGetCurrentSurface(EGL_DRAW)),
+          read_(eglGetCurrentSurface(EGL_READ))
+    {
+    }
+    ~KeepCurrentContext()
+    {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        if (context_ != EGL_NO_CONTEXT)
+            eglMakeCurrent(display_, draw_, read_, context_);
+    }
+    KeepCurrentContext(const KeepCurrentContext&) = delete;
+    KeepCurrentContext& operator=(const KeepCurrentContext&) = delete;
+
+private:
+    SDL_Window* window_;
+    EGLDisplay display_;
+    EGLContext context_;
+    EGLSurface draw_;
+    EGLSurface read_;
+};
+
+bool fail(std::string& failure)
+{
+    failure = std::string("cannot draw into the window: ") + SDL_GetError();
+    return false;
+}
+
+}
+
+void ScreenPresenter::chooseRenderer()
+{
+    // OpenGL ES 2 over EGL on either window system: one path to show frames,
+    // where SDL's software renderer has no Wayland one.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A hidden window's frames are never waited for.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+}
+
+ScreenPresenter::~ScreenPresenter()
+{
+    if (!renderer_)
+        return;
+    KeepCurrentContext keep(window_);
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+}
+
+bool ScreenPresenter::open(SDL_Window* window, int width, int height, std::string& failure)
+{
+    window_ = window;
+    KeepCurrentContext keep(window_);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_)
+        return fail(failure);
+    // Each point a sharp square of pixels, whatever the window's size.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_)
+        return fail(failure);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    return true;
+}
+
+void ScreenPresenter::show(const ScreenImage* screen)
+{
+    KeepCurrentContext keep(window_);
+    if (screen)
+        SDL_UpdateTexture(texture_, nullptr, screen->pixels, screen->stride);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+}

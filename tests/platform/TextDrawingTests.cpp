@@ -1,0 +1,180 @@
+// The picker's text in every script: drawn as Pango itself draws the same
+// string (shaped, in reading order, in the installed font that has each
+// character), right-to-left names at the row's right edge, and too long a
+// name ended by Pango's own ellipsis.
+
+#include "Photos/PhotoLibrary.h"
+#include "UIKit/ImagePicker/AlbumTableView.h"
+#include "UIKit/ImagePicker/PickerDrawing.h"
+
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Surface whiteSurface(int width, int height)
+{
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);
+    cairo_t* cairo = cairo_create(surface.get());
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    return surface;
+}
+
+// The surface's pixels inside the box that holds every pixel not white.
+struct Ink {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool operator==(const Ink&) const = default;
+};
+
+Ink inkOf(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    auto at = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF; };
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (at(x, y) != 0xFFFFFF) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink ink;
+    if (right < 0)
+        return ink;
+    ink = {left, top, right - left + 1, bottom - top + 1, {}};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            ink.pixels.push_back(at(x, y));
+    return ink;
+}
+
+// Pango's own drawing of the text in the picker's bold 18-point face, its
+// baseline on a whole pixel, ellipsized to the width if one is given.
+Ink pangosOwn(const std::string& text, int width = -1)
+{
+    Surface surface = whiteSurface(400, 60);
+    cairo_t* cairo = cairo_create(surface.get());
+    PangoLayout* layout = pango_cairo_create_layout(cairo);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
+    pango_font_description_set_absolute_size(font, 18 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    if (width > 0) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << "no installed font has every character of " << text;
+    cairo_set_source_rgb(cairo, 0, 0, 0);
+    cairo_move_to(cairo, 20, 40 - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE);
+    pango_cairo_show_layout(cairo, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cairo);
+    return inkOf(surface.get());
+}
+
+Ink pickersOwn(const std::string& text, double width = 380)
+{
+    Surface surface = whiteSurface(400, 60);
+    cairo_t* cairo = cairo_create(surface.get());
+    picker::drawText(cairo, text, CGRectMake(10, 0, static_cast<CGFloat>(width), 60), 18, picker::Weight::bold,
+                     picker::Align::leading, {0, 0, 0});
+    cairo_destroy(cairo);
+    return inkOf(surface.get());
+}
+
+// The same pixels, wherever each drawing put them.
+void expectSameGlyphs(Ink drawn, Ink expected)
+{
+    ASSERT_GT(expected.width, 0);
+    drawn.left = expected.left = 0;
+    drawn.top = expected.top = 0;
+    EXPECT_EQ(drawn.width, expected.width);
+    EXPECT_EQ(drawn.height, expected.height);
+    EXPECT_TRUE(drawn == expected);
+}
+
+struct Name {
+    const char* script;
+    const char* text;
+    bool rightToLeft;
+};
+
+class NameInEveryScript : public testing::TestWithParam<Name> {};
+
+TEST_P(NameInEveryScript, IsDrawnAsPangoDrawsIt)
+{
+    expectSameGlyphs(pickersOwn(GetParam().text), pangosOwn(GetParam().text));
+}
+
+// In an album's row the name begins at the reading edge: after the
+// thumbnail for a name read left to right, before the chevron for one read
+// right to left.
+TEST_P(NameInEveryScript, BeginsAtTheRowsReadingEdge)
+{
+    auto library = std::make_shared<photos::Library>();
+    library->albums.push_back({});
+    library->albums.back().name = GetParam().text;
+    Ref<AlbumTableView> table = make<AlbumTableView>(&AlbumTableView::initWithFrame, CGRectMake(0, 0, 320, 57));
+    table->show(library, {});
+    table->displayIfNeeded();
+    CGImage* pixels = table->layer()->contents();
+    ASSERT_NE(pixels, nullptr);
+    // The name is black; the count beside it grey, and lighter still where it is smoothed.
+    int left = 320, right = -1;
+    for (std::size_t y = 0; y < 56; ++y)
+        for (int x = 60; x < 320; ++x) {
+            const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(pixels->row(y))[x];
+            if (((pixel >> 16) & 0xFF) < 60 && ((pixel >> 8) & 0xFF) < 60 && (pixel & 0xFF) < 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0);
+    const int nameLeft = 55 + 11, nameRight = 320 - 30;
+    if (GetParam().rightToLeft) {
+        EXPECT_GE(right, nameRight - 4);
+        EXPECT_LE(right, nameRight);
+    } else {
+        EXPECT_GE(left, nameLeft);
+        EXPECT_LE(left, nameLeft + 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NameInEveryScript, testing::Values(
+    Name{"Japanese", "京都の秋", false},
+    Name{"Chinese", "北京 2026", false},
+    Name{"Korean", "서울 여행", false},
+    Name{"Hebrew", "חופשה בים", true},
+    Name{"Arabic", "عطلة الصيف", true}),
+    [](const testing::TestParamInfo<Name>& info) { return std::string(info.param.script); });
+
+TEST(PickerText, EmojiAreDrawnInTheirOwnFontNotAsBoxes)
+{
+    expectSameGlyphs(pickersOwn("Party \U0001F389\U0001F382"), pangosOwn("Party \U0001F389\U0001F382"));
+}
+
+TEST(PickerText, TooLongANameEndsInPangosEllipsis)
+{
+    const std::string name = "A very long album name that will not fit in its row";
+    const Ink shortened = pickersOwn(name, 150);
+    EXPECT_LE(shortened.width, 150);
+    expectSameGlyphs(shortened, pangosOwn(name, 150));
+}
+
+}

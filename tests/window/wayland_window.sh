@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The window on Wayland: under weston, nested in an X server of the test's own,
+# the program opens a window of its own on the compositor (not through
+# Xwayland), a mouse drag over it flicks the cube, and SIGTERM and the
+# compositor going away each end it as on X11.
+# usage: wayland_window.sh PELORIN
+set -euo pipefail
+source "$(dirname "$0")/x_session.bash"
+run_in_x_session "$@"
+command -v weston >/dev/null || fail "needs weston, which is not installed"
+
+x_display=$DISPLAY
+export XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+weston_pid=
+stop_weston() {
+    stop_pelorin
+    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null || true
+    rm -rf "$XDG_RUNTIME_DIR"
+}
+start_weston() {
+    # A background of one colour, so that the window is what is not that colour.
+    printf '[shell]\nbackground-color=0xffff00ff\npanel-position=none\n' >"$XDG_RUNTIME_DIR/weston.ini"
+    weston --backend=x11-backend.so --use-pixman --socket=pelorin-test --width=640 --height=800 \
+        --config="$XDG_RUNTIME_DIR/weston.ini" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+    weston_pid=$!
+    local tries
+    for tries in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/pelorin-test" ] && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/pelorin-test" ] || fail "weston did not start"
+    sleep 1
+}
+# Starts the program on the compositor only (no DISPLAY: Xwayland cannot
+# take it) and waits until the screen shows its window: the screen's
+# pixels that are not the background, and in them the cube's white.
+start_on_wayland() {
+    session_dir=$(mktemp -d)
+    pelorin_log=$session_dir/stderr.txt
+    trap stop_weston EXIT
+    # The pointer out of the way of the window.
+    xdotool mousemove 639 799
+    env --default-signal -u DISPLAY WAYLAND_DISPLAY=pelorin-test "$@" 2>"$pelorin_log" &
+    pelorin_pid=$!
+    local tries
+    for tries in $(seq 100); do
+        window_box=$(/usr/bin/python3 "$window_test_dir/screen_box.py" "$x_display" 640 800) && return
+        kill -0 "$pelorin_pid" 2>/dev/null || fail "the program ended before its window showed"
+        sleep 0.2
+    done
+    fail "no window with the cube showed on the compositor within 20 s"
+}
+
+start_weston
+start_on_wayland "$1"
+read -r left top right bottom <<<"$window_box"
+content_left=$left
+content_top=$(( bottom + 1 - 480 ))
+[ $(( right - left + 1 )) -eq 320 ] || fail "the window's content is $(( right - left + 1 )) wide, not 320"
+xdotool mousemove $((content_left + 100)) $((content_top + 200)) sleep 0.3 mousedown 1 \
+    mousemove $((content_left + 130)) $((content_top + 200)) mousemove $((content_left + 160)) $((content_top + 205)) \
+    mousemove $((content_left + 200)) $((content_top + 210)) mouseup 1
+expect_log_line 'new spin vector = $'
+expect_log_line 'touches ended$'
+kill -s TERM "$pelorin_pid"
+expect_exit 0 "SIGTERM on Wayland"
+
+start_on_wayland "$1"
+kill "$weston_pid"
+weston_pid=
+expect_exit 1 "the compositor went away"
+grep -qx 'pelorin: lost the connection to the Wayland compositor' "$pelorin_log" ||
+    fail "the compositor gone, standard error did not say so in one line"
+echo "$window_test: passed"
