@@ -3,7 +3,9 @@
 // against a bare pipeline of our own (libjpeg-turbo, pixman, glTexImage2D).
 // Each side runs in fresh child processes, so that its first pick meets the
 // machine as a first pick does, and its peak memory is its own. Then a
-// 150-pixel thumbnail of the photo against its full decode, in this process.
+// 150-pixel thumbnail of the photo against its full decode, and the full
+// decode of the photo with a colour profile against it without one, in this
+// process.
 
 #include "AppFrameLoop.h"
 #include "BareGLES.h"
@@ -14,10 +16,12 @@
 #include "TestPhoto.h"
 
 #include "CoreGraphics/CGBitmapContext.h"
+#include "Foundation/NSData.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/UIImage.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -43,6 +48,7 @@ constexpr long largePhotoPixels = 50'000'000;
 constexpr double memoryGoal = 1.0;
 constexpr double largePhotoMemoryGoal = 1.05;
 constexpr double thumbnailGoal = 0.1;
+constexpr double colourGoal = 0.1;
 
 // Resident memory of this process now and at its peak since the last reset, in bytes.
 long statusBytes(const char* field)
@@ -229,6 +235,87 @@ void compareThumbnail(const std::string& photo, const char* kind, long repeats, 
     std::printf("\n");
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+// The JPEG with the profile in one APP2 segment right after its start.
+Bytes withProfile(const Bytes& jpeg, const Bytes& profile)
+{
+    static const char mark[] = "ICC_PROFILE";
+    Bytes segment{0xFF, 0xE2, 0, 0};
+    segment.insert(segment.end(), mark, mark + sizeof mark);
+    segment.insert(segment.end(), {1, 1});
+    segment.insert(segment.end(), profile.begin(), profile.end());
+    const std::size_t length = segment.size() - 2;
+    if (length > 0xFFFF)
+        throw std::runtime_error("the profile does not fit one segment");
+    segment[2] = static_cast<std::uint8_t>(length >> 8);
+    segment[3] = static_cast<std::uint8_t>(length);
+    Bytes file(jpeg.begin(), jpeg.begin() + 2);
+    file.insert(file.end(), segment.begin(), segment.end());
+    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+    return file;
+}
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The full decode (CGImageSource::createImage, from memory) of the photo as
+// it is, with an Adobe RGB profile (converted), and with an sRGB profile
+// (found to change nothing, so not run), interleaved; wall time, and the CPU
+// time of the whole process (the conversion is split over the workers).
+void compareColourConversion(const std::string& photo, long repeats)
+{
+    const Bytes plain = readBytes(photo);
+    const struct {
+        const char* name;
+        Bytes file;
+    } kinds[] = {
+        {"no profile", plain},
+        {"Adobe RGB", withProfile(plain, readBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc"))},
+        {"sRGB", withProfile(plain, readBytes("/usr/share/color/icc/colord/sRGB.icc"))},
+    };
+    std::vector<std::vector<double>> wall(3), cpu(3);
+    for (long i = 0; i < repeats; ++i)
+        for (std::size_t k = 0; k < 3; ++k) {
+            Ref<NSData> data = NSData::dataWithBytes(kinds[k].file.data(), kinds[k].file.size());
+            const double cpuBefore = processSeconds();
+            const bench::Stopwatch stopwatch;
+            std::string failure;
+            Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
+            if (!source || !source->createImage(failure))
+                throw std::runtime_error(std::string("cannot decode the photo with ") + kinds[k].name + ": " + failure);
+            wall[k].push_back(stopwatch.elapsedSeconds());
+            cpu[k].push_back(processSeconds() - cpuBefore);
+        }
+    std::printf("the full decode (CGImageSource, from memory) of the photo without and with a colour profile, "
+                "%ld times each, interleaved\n",
+                repeats);
+    const double plainWall = bench::summarize(wall[0]).median, plainCPU = bench::summarize(cpu[0]).median;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double extraWall = bench::summarize(wall[k]).median / plainWall - 1;
+        const double extraCPU = bench::summarize(cpu[k]).median / plainCPU - 1;
+        std::printf("  %-10s wall %s, CPU %s", kinds[k].name, bench::describe(bench::summarize(wall[k]), 1e3, "ms").c_str(),
+                    bench::describe(bench::summarize(cpu[k]), 1e3, "ms").c_str());
+        if (k > 0)
+            std::printf("; the conversion adds %+.1f%% wall, %+.1f%% CPU (goal: at most %.0f%%) %s", 100 * extraWall,
+                        100 * extraCPU, 100 * colourGoal, extraCPU <= colourGoal ? "met" : "NOT met");
+        std::printf("\n");
+    }
+}
+
 // The stretch alone: CGContextDrawImage of the decoded photo over a
 // 4096 x 4096 bitmap context, against one pixman_image_composite32 of the
 // same pixels with the same filter.
@@ -264,7 +351,8 @@ int main(int argc, char* argv[])
 {
     try {
         const bench::CommandLine options(argc, argv,
-                                         {"rounds", "picks", "thumbnails", "child", "photo", "width", "height", "write-photo", "upload"});
+                                         {"rounds", "picks", "thumbnails", "child", "photo", "width", "height",
+                                          "write-photo", "upload", "colour-only"});
         const long width = options.integer("width", bench::photoWidth);
         const long height = options.integer("height", bench::photoHeight);
         if (width < 1 || height < 1 || width > 20000 || height > 20000)
@@ -308,6 +396,10 @@ int main(int argc, char* argv[])
         const TemporaryFile photo, withoutThumbnail;
         bench::writeTestPhoto(photo.path, true, int(width), int(height));
         bench::writeTestPhoto(withoutThumbnail.path, false, int(width), int(height));
+        if (options.integer("colour-only", 0) != 0) {
+            compareColourConversion(withoutThumbnail.path, thumbnails);
+            return 0;
+        }
 
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
@@ -336,6 +428,7 @@ int main(int argc, char* argv[])
             compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
             compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);
             compareStretch(photo.path, thumbnails);
+            compareColourConversion(withoutThumbnail.path, thumbnails);
         }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_texture: %s\n", failure.what());
