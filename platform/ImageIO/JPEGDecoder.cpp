@@ -576,16 +576,21 @@ private:
 
 // The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
 // destination no larger than the rows on either side.
-unsigned streamReduction(const jpeg_decompress_struct& info, std::size_t destinationWidth,
-                         std::size_t destinationHeight)
+unsigned streamReduction(std::uint64_t width, std::uint64_t height, std::uint64_t destinationWidth,
+                         std::uint64_t destinationHeight)
 {
     for (unsigned denominator = 8; denominator > 1; denominator /= 2)
-        if (std::uint64_t{destinationWidth} * denominator <= info.image_width &&
-            std::uint64_t{destinationHeight} * denominator <= info.image_height)
+        if (destinationWidth * denominator <= width && destinationHeight * denominator <= height)
             return denominator;
     return 1;
 }
 
+}
+
+bool streamsJPEGReduced(std::size_t width, std::size_t height, std::size_t destinationWidth,
+                        std::size_t destinationHeight)
+{
+    return streamReduction(width, height, destinationWidth, destinationHeight) > 1;
 }
 
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
@@ -602,7 +607,7 @@ std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::
     if (!setOutputColours(info, failure))
         return nullptr;
     info.scale_num = 1;
-    info.scale_denom = streamReduction(info, destinationWidth, destinationHeight);
+    info.scale_denom = streamReduction(info.image_width, info.image_height, destinationWidth, destinationHeight);
     if (!computeOutputSize(session.get()) || !startRows(session.get())) {
         failure = failureOf(*session);
         return nullptr;
