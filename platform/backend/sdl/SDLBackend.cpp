@@ -94,13 +94,19 @@ public:
         width_ = settings.width;
         height_ = settings.height;
         mouse_.emplace(static_cast<float>(width_), static_cast<float>(height_));
-        const int scale = settings.scale > 0 ? settings.scale : scaleForDisplay(0, width_, height_);
+        // A Wayland window is sized in the compositor's units, its output's
+        // scale apart; an X11 window in pixels, its scale from the DPI.
+        const bool wayland = std::strcmp(driver, "wayland") == 0;
+        const int scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0, width_, height_);
         window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width_ * scale, height_ * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+                                   width_ * std::max(scale, 1), height_ * std::max(scale, 1),
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!window_) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        if (wayland)
+            followOutputScale(scale);
         watchConnection();
         presenter_ = std::make_unique<ScreenPresenter>();
         if (!presenter_->open(window_, width_, height_, failure))
@@ -162,7 +168,8 @@ public:
     {
         if (lost_ || (watch_ && watch_->lost()) || screen.width != width_ || screen.height != height_)
             return;
-        visibility_->presenting(clock_.now());
+        if (shown_)
+            visibility_->presenting(clock_.now());
         presenter_->show(&screen);
         // The window appears with the first screen the application composed,
         // so that it never shows, or takes input, before the interface is up.
@@ -173,6 +180,22 @@ public:
     }
 
 private:
+    // Window pixels per point: the output's scale, or as asked; each point
+    // stays a sharp square of whole pixels of the output.
+    void followOutputScale(int asked)
+    {
+        int pixels = 0;
+        int units = 0;
+        SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
+        SDL_GetWindowSize(window_, &units, nullptr);
+        const int outputScale = units > 0 ? std::max(1, pixels / units) : 1;
+        const int wanted = asked > 0 ? asked : outputScale;
+        const int made = std::max(asked, 1);
+        if (wanted != made * outputScale)
+            SDL_SetWindowSize(window_, std::max(1, width_ * wanted / outputScale),
+                              std::max(1, height_ * wanted / outputScale));
+    }
+
     // The icon drawn at build time, for task bars and window lists.
     void showIcon()
     {

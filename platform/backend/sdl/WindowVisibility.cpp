@@ -41,6 +41,7 @@ void WindowVisibility::frameDone(void* data, wl_callback* callback, std::uint32_
     auto* visibility = static_cast<WindowVisibility*>(data);
     wl_callback_destroy(callback);
     visibility->awaited_ = nullptr;
+    visibility->answered_ = true;
     if (!visibility->visible_) {
         visibility->visible_ = true;
         visibility->wake_();
@@ -85,7 +86,9 @@ void WindowVisibility::systemEvent(const SDL_SysWMmsg& message)
 
 std::optional<bool> WindowVisibility::changed(Nanoseconds now)
 {
-    if (visible_ && awaited_ && now - awaitedSince_ > unansweredFrame)
+    // Only a compositor known to answer is taken at its silence: a window
+    // not yet mapped gets no answers either.
+    if (visible_ && answered_ && awaited_ && now - awaitedSince_ > unansweredFrame)
         visible_ = false;
     if (visible_ == reported_)
         return std::nullopt;

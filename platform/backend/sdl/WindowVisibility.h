@@ -42,6 +42,7 @@ private:
     wl_surface* surface_ = nullptr;   // on Wayland
     wl_callback* awaited_ = nullptr;  // the frame callback not yet answered
     Nanoseconds awaitedSince_ = 0;
+    bool answered_ = false;           // the compositor has answered a frame
     bool visible_ = true;
     bool reported_ = true;
 };
