@@ -19,8 +19,8 @@ trap 'rm -rf "$scratch"' EXIT
 photos=$scratch/Pictures
 mkdir "$photos"
 "$texture_bench" --write-photo "$photos/photo000.jpg" --width "$width" --height "$height"
-# Hard links: a grid long enough to scroll, in the disk space of one photo.
-for i in $(seq 1 59); do ln "$photos/photo000.jpg" "$photos/photo$(printf %03d "$i").jpg"; done
+# Hard links: a grid long enough to scroll for seconds, in the disk space of one photo.
+for i in $(seq 1 399); do ln "$photos/photo000.jpg" "$photos/photo$(printf %03d "$i").jpg"; done
 export XDG_CACHE_HOME=$scratch/cache
 recording=$scratch/run.webp
 
@@ -33,14 +33,17 @@ xdotool mousemove --window "$window" 100 200 mousedown 1 mousemove --window "$wi
     mousemove --window "$window" 230 240 mouseup 1
 sleep 0.3
 xdotool mousemove --window "$window" 160 440 click 1
-sleep 4   # the slide, and every thumbnail made
+sleep 4   # the slide, and the first screen of thumbnails made
 
-# Down then up, a notch each 1/60 s, for 1 s before the tap and 2 s after
-# it; the tap comes after an "up", where the grid stands as it did at first,
-# on a photo (the third column, the fourth row).
+# Down, a notch (40 points) each 1/60 s, for 1 s before the tap and 2 s
+# after it, so that every frame shows the grid, then the cube, moved on; the
+# tap lands on whichever photo the grid has under the pointer then (the
+# third column: all the photos are one).
 xdotool mousemove --window "$window" 200 300
 read -r wheel_began tapped wheel_ended < <(/usr/bin/python3 "$(dirname "$0")/turn_wheel.py" 3 1)
 expect_log_line 'new spin vector = $'
+# Once the picker has gone, the wheel pinches the cube: the tap fell on a photo.
+expect_log_line '= dist initial > final$'
 close_and_expect_exit
 
 cp "$recording" /tmp/pick-while-scrolling.webp 2>/dev/null || true
@@ -51,7 +54,7 @@ from PIL import Image, ImageSequence
 path, launched, began, tapped, ended, goal = sys.argv[1], *map(float, sys.argv[2:7])
 width, height = sys.argv[7], sys.argv[8]
 with Image.open(path) as image:
-    durations = []
+    durations = []  # ms
     for frame in ImageSequence.Iterator(image):
         frame.load()
         durations.append(frame.info["duration"])

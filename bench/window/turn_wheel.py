@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""Turns the mouse wheel over the pointer's place, down then up, a notch each
-1/60 s, for SECONDS; clicks once TAP seconds in, right after an "up". Fake
-events through XTest, flushed one by one, so that they come on time. Prints
-the wall-clock times (seconds since the epoch) of the first notch, the click
-and the end.
+"""Turns the mouse wheel down over the pointer's place, a notch each 1/60 s,
+for SECONDS; clicks once TAP seconds in. Fake events through XTest, flushed
+one by one, so that they come on time. Prints the wall-clock times (seconds
+since the epoch) of the first notch, the click and the end.
 
 usage: turn_wheel.py SECONDS TAP
 """
@@ -40,9 +39,11 @@ while True:
         break
     if due > now:
         time.sleep(due - now)
-    click(5 if notch % 2 == 0 else 4)
-    if tapped is None and notch % 2 == 1 and due - began >= tap:
+    if tapped is None and due - began >= tap:
+        # The tap has a notch's time to itself, so that no turn comes between its press and release.
         click(1)
         tapped = time.time()
+    else:
+        click(5)
     notch += 1
 print(f"{began:.6f} {tapped:.6f} {time.time():.6f}")

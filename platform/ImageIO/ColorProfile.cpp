@@ -12,6 +12,10 @@
 
 #include <lcms2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imageio {
 
 namespace {
@@ -184,13 +188,30 @@ struct ColorConversion::Transform {
         }
     }
 
-    // The matrix and tables held in locals, so that the loop reads nothing else.
+    // The matrix and tables held in locals, so that the loop reads nothing
+    // else; with SSE2 the three components go through the matrix at once
+    // (the same sums, in the same order, as one at a time).
     void convertMatrix(std::uint8_t* pixels, std::size_t count) const
     {
         const std::uint8_t* encode = sRGBEncoding().data();
         const float* red = linear[0].data();
         const float* green = linear[1].data();
         const float* blue = linear[2].data();
+#if defined(__SSE2__)
+        const __m128 fromRed = _mm_setr_ps(matrix[0], matrix[3], matrix[6], 0);
+        const __m128 fromGreen = _mm_setr_ps(matrix[1], matrix[4], matrix[7], 0);
+        const __m128 fromBlue = _mm_setr_ps(matrix[2], matrix[5], matrix[8], 0);
+        const __m128 none = _mm_setzero_ps(), last = _mm_set1_ps(float(outputSteps - 1)), half = _mm_set1_ps(0.5f);
+        for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fromRed, _mm_set1_ps(red[pixels[0]])),
+                                                     _mm_mul_ps(fromGreen, _mm_set1_ps(green[pixels[1]]))),
+                                          _mm_mul_ps(fromBlue, _mm_set1_ps(blue[pixels[2]])));
+            const __m128i steps = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(sum, none), last), half));
+            pixels[0] = encode[_mm_cvtsi128_si32(steps)];
+            pixels[1] = encode[_mm_extract_epi16(steps, 2)];
+            pixels[2] = encode[_mm_extract_epi16(steps, 4)];
+        }
+#else
         const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3], m4 = matrix[4], m5 = matrix[5],
                     m6 = matrix[6], m7 = matrix[7], m8 = matrix[8];
         const float last = float(outputSteps - 1);
@@ -203,6 +224,7 @@ struct ColorConversion::Transform {
             pixels[1] = encoded(m3 * r + m4 * g + m5 * b);
             pixels[2] = encoded(m6 * r + m7 * g + m8 * b);
         }
+#endif
     }
 
     // Colour is converted apart from the alpha it was multiplied by.
