@@ -1,13 +1,10 @@
 #include "ImageIO/ColorProfile.h"
 
-#include "Foundation/WorkQueue.h"
+#include "Foundation/WorkGroup.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include <lcms2.h>
@@ -469,41 +466,6 @@ ColorConversion ColorConversion::fromCodedColour(const CodedColour& colour, Pixe
     return worthRunning(*made, built) ? ColorConversion(made) : ColorConversion();
 }
 
-namespace {
-
-// A band's rows in parts, taken in turn by whoever asks: the caller and the
-// workers it asked in. The caller waits only for parts that are being
-// converted, so a caller that is itself a worker never waits on the queue.
-struct Parts {
-    std::shared_ptr<const Transform> transform;
-    std::uint8_t* firstRow;
-    std::size_t width, count, bytesPerRow, rowsPerPart, parts;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0;
-
-    void run()
-    {
-        for (std::size_t part; (part = next.fetch_add(1)) < parts;) {
-            const std::size_t first = part * rowsPerPart, rows = std::min(rowsPerPart, count - first);
-            for (std::size_t y = first; y < first + rows; ++y)
-                transform->convertPixels(firstRow + y * bytesPerRow, width);
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (++done == parts)
-                finished.notify_all();
-        }
-    }
-
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [this] { return done == parts; });
-    }
-};
-
-}
-
 void ColorConversion::convert(std::uint8_t* firstRow, std::size_t width, std::size_t count,
                               std::size_t bytesPerRow) const
 {
@@ -514,19 +476,24 @@ void ColorConversion::convert(std::uint8_t* firstRow, std::size_t width, std::si
             transform_->convertPixels(firstRow + y * bytesPerRow, width);
         return;
     }
-    auto parts = std::make_shared<Parts>();
-    parts->transform = transform_;
-    parts->firstRow = firstRow;
-    parts->width = width;
-    parts->count = count;
-    parts->bytesPerRow = bytesPerRow;
-    parts->rowsPerPart = std::max<std::size_t>(1, partPixels / width);
-    parts->parts = (count + parts->rowsPerPart - 1) / parts->rowsPerPart;
-    const std::size_t helpers = std::min<std::size_t>(parts->parts - 1, WorkQueue::defaultThreadCount());
-    for (std::size_t i = 0; i < helpers; ++i)
-        WorkQueue::shared().submit([parts] { parts->run(); }, WorkQueue::urgent);
-    parts->run();
-    parts->wait();
+    WorkGroup group;
+    convert(firstRow, width, count, bytesPerRow, group);
+    group.wait();
+}
+
+void ColorConversion::convert(std::uint8_t* firstRow, std::size_t width, std::size_t count, std::size_t bytesPerRow,
+                              WorkGroup& group) const
+{
+    if (!transform_ || width == 0 || count == 0)
+        return;
+    const std::size_t rowsPerPart = std::max<std::size_t>(1, partPixels / width);
+    for (std::size_t first = 0; first < count; first += rowsPerPart) {
+        const std::size_t rows = std::min(rowsPerPart, count - first);
+        group.run([transform = transform_, rows, width, bytesPerRow, part = firstRow + first * bytesPerRow] {
+            for (std::size_t y = 0; y < rows; ++y)
+                transform->convertPixels(part + y * bytesPerRow, width);
+        });
+    }
 }
 
 void addProfileProblem(std::string& warning, const std::string& problem)

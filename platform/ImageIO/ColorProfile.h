@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+class WorkGroup;
+
 namespace imageio {
 
 // How the pixels a conversion takes are laid out, 4 bytes each.
@@ -50,6 +52,10 @@ public:
 
     // `count` rows of `width` pixels, `bytesPerRow` apart, to sRGB in place.
     void convert(std::uint8_t* firstRow, std::size_t width, std::size_t count, std::size_t bytesPerRow) const;
+    // The same, in parts given to `group`'s workers: the rows are converted
+    // once the group has been waited for, and are not to be touched before.
+    void convert(std::uint8_t* firstRow, std::size_t width, std::size_t count, std::size_t bytesPerRow,
+                 WorkGroup& group) const;
 
     struct Transform;
 

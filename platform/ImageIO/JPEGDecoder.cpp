@@ -7,6 +7,7 @@
 // the session, calls setjmp first and declares nothing with a destructor.
 
 #include "ImageIO/ColorProfile.h"
+#include "ImageIO/ConversionBehind.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
@@ -36,8 +37,6 @@ constexpr long workingMemory = 16L << 20;
 constexpr char iccMark[] = "ICC_PROFILE";
 constexpr std::size_t iccHeader = sizeof iccMark + 2;
 constexpr int maxICCParts = 255;
-// Rows converted by a colour profile together.
-constexpr std::size_t convertedBand = 256;
 
 struct JPEGSession {
     jpeg_decompress_struct info{};
@@ -60,7 +59,6 @@ struct JPEGSession {
     int iccPartCount = 0;
     bool iccDamaged = false;
     std::size_t goodRows = 0;
-    std::size_t convertedRows = 0;   // to sRGB, by the photo's colour profile
     // A progressive file shrunk by 8 needs only each block's average: its
     // first scans. The rest of the file is left unread.
     bool averagesOnly = false;
@@ -267,7 +265,7 @@ int readAverages(jpeg_decompress_struct* info)
 // the break count (a progressive file is whole by then: libjpeg reads all
 // its scans before the first row). A file that ends where its last scan
 // does, short of only its end marker, is whole.
-bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, const ColorConversion* colour)
+bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, ConversionBehind* converting)
 {
     if (setjmp(session->jump))
         return false;
@@ -285,13 +283,7 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
         jpeg_read_scanlines(info, rows, count);
-        // In bands while the rows are at hand, each split over the workers.
-        if (info->output_scanline - session->convertedRows >= convertedBand ||
-            info->output_scanline == info->output_height) {
-            colour->convert(pixels + session->convertedRows * bytesPerRow, info->output_width,
-                            info->output_scanline - session->convertedRows, bytesPerRow);
-            session->convertedRows = info->output_scanline;
-        }
+        converting->rowsFinished(info->output_scanline);
         if (session->scanCutShort && !multiScan) {
             session->goodRows = first;
             return true;
@@ -455,10 +447,9 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
     Canvas& canvas = decoded.canvas;
     if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
         return false;
-    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &colour);
-    if (session->goodRows > session->convertedRows)
-        colour.convert(canvas.row(session->convertedRows), canvas.width(), session->goodRows - session->convertedRows,
-                       canvas.bytesPerRow());
+    ConversionBehind converting(colour, canvas.row(0), canvas.width(), canvas.bytesPerRow());
+    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &converting);
+    converting.finish(session->goodRows);
     if (session->goodRows == 0) {
         failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
         return false;

@@ -9,6 +9,7 @@
 // the session, calls setjmp first and declares nothing with a destructor.
 
 #include "ImageIO/ColorProfile.h"
+#include "ImageIO/ConversionBehind.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/EXIFMetadata.h"
 
@@ -222,8 +223,9 @@ bool setUpRGBA(PNGSession* session)
 // Rows are read as libpng's "display" rows: each pass of an interlaced
 // image fills the whole image with its pixels spread over the blocks that
 // later passes refine, so a file that breaks off after the first pass still
-// shows all of the picture, coarser.
-bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow)
+// shows all of the picture, coarser. Rows are whole, and converted behind
+// the reading, only when there is one pass.
+bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, ConversionBehind* converting)
 {
     if (setjmp(session->jump))
         return false;
@@ -232,6 +234,8 @@ bool readRows(PNGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow
         for (png_uint_32 y = 0; y < session->height; ++y) {
             png_read_row(session->png, nullptr, pixels + std::size_t{y} * bytesPerRow);
             session->rowsDone = std::size_t{y} + 1;
+            if (session->passes == 1)
+                converting->rowsFinished(session->rowsDone);
         }
     }
     return true;
@@ -371,7 +375,8 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
     canvas.opaque = !session->hasAlpha;
     std::string profileProblem;
     const ColorConversion colour = conversionOf(*session, profileProblem);
-    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow());
+    ConversionBehind converting(colour, canvas.row(0), canvas.width(), canvas.bytesPerRow());
+    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &converting);
     std::size_t rowsRead = canvas.height();
     if (!complete) {
         // Once the first pass of an interlaced image is done, every row holds some of the picture.
@@ -385,7 +390,7 @@ bool decodePNG(Input input, const Request& request, Decoded& decoded, std::strin
         if (!covered)
             rowsRead = session->rowsDone;
     }
-    colour.convert(canvas.row(0), canvas.width(), rowsRead, canvas.bytesPerRow());
+    converting.finish(rowsRead);
     canvas.fillMissingFrom(rowsRead);
     addProfileProblem(decoded.warning, profileProblem);
     if (!canvas.opaque)
