@@ -90,6 +90,7 @@ void BareTexturePipeline::pick(const std::string& path)
     if (!texels)
         throw std::runtime_error("no memory for the texture's pixels");
     BareStretch(decoded.get(), int(width), int(height), int(stride), texels.get(), textureWidth, textureHeight).run();
+    decoded.reset();
 
     if (texture_)
         glDeleteTextures(1, &texture_);

@@ -2,8 +2,8 @@
 // The least that putting a JPEG file on a texture takes: libjpeg-turbo
 // decodes it to RGBX, pixman stretches it (bilinear, edges padded) over a
 // buffer of the texture's power-of-two sides, and glTexImage2D uploads the
-// buffer into a new texture, which replaces the last one. The decoded
-// pixels live until the upload is done, as a photo object's would.
+// buffer into a new texture, which replaces the last one. One thread; the
+// decoded pixels are freed once stretched, before the upload.
 
 #include <GLES/gl.h>
 

@@ -72,10 +72,10 @@ Bytes exifWithThumbnail(const Bytes& thumbnail)
 
 }
 
-void writeTestPhoto(const std::string& path, bool cameraThumbnail)
+void writeTestPhoto(const std::string& path, bool cameraThumbnail, int width, int height)
 {
     const Bytes app1 = cameraThumbnail ? exifWithThumbnail(encodeScene(160, 120, {})) : Bytes{};
-    const Bytes photo = encodeScene(photoWidth, photoHeight, app1);
+    const Bytes photo = encodeScene(static_cast<unsigned>(width), static_cast<unsigned>(height), app1);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file || std::fwrite(photo.data(), 1, photo.size(), file.get()) != photo.size() || std::fflush(file.get()) != 0)
         throw std::runtime_error("cannot write " + path);

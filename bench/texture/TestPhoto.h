@@ -12,6 +12,6 @@ constexpr int photoHeight = 3024;
 // Something like a photo to compress (PhotoScene), at quality 90; with the
 // 160 x 120 thumbnail that cameras embed in its EXIF block, or without one.
 // Throws std::runtime_error when the file cannot be written.
-void writeTestPhoto(const std::string& path, bool cameraThumbnail);
+void writeTestPhoto(const std::string& path, bool cameraThumbnail, int width = photoWidth, int height = photoHeight);
 
 }

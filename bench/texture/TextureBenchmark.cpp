@@ -3,7 +3,9 @@
 // against a bare pipeline of our own (libjpeg-turbo, pixman, glTexImage2D).
 // Each side runs in fresh child processes, so that its first pick meets the
 // machine as a first pick does, and its peak memory is its own. Then a
-// 150-pixel thumbnail of the photo against its full decode, in this process.
+// 150-pixel thumbnail of the photo against its full decode, and the full
+// decode of the photo with a colour profile against it without one, in this
+// process.
 
 #include "AppFrameLoop.h"
 #include "BareGLES.h"
@@ -14,10 +16,12 @@
 #include "TestPhoto.h"
 
 #include "CoreGraphics/CGBitmapContext.h"
+#include "Foundation/NSData.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/UIImage.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,19 +30,25 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-constexpr double timeGoal = 1.2;
-constexpr double memoryGoal = 1.2;
+constexpr double timeGoal = 0.8;
+// A photo this large or larger is held to the looser memory goal.
+constexpr long largePhotoPixels = 50'000'000;
+constexpr double memoryGoal = 1.0;
+constexpr double largePhotoMemoryGoal = 1.05;
 constexpr double thumbnailGoal = 0.1;
+constexpr double colourGoal = 0.1;
 
 // Resident memory of this process now and at its peak since the last reset, in bytes.
 long statusBytes(const char* field)
@@ -61,6 +71,7 @@ void resetPeakMemory()
 int runChild(const std::string& side, const std::string& photo, long picks)
 {
     std::function<void()> pick;
+    std::vector<double> mainThreadSeconds;
     std::unique_ptr<bench::AppFrameLoop> app;
     std::unique_ptr<bench::BareGLES> bareContext;
     bench::BareTexturePipeline bare;
@@ -73,6 +84,20 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             app->view().setCubeTexture(image);
             glFinish();
         };
+    } else if (side == "main-thread") {
+        // What the main thread does of a pick through the picker: the photo is
+        // opened, and half decoded ahead, on the picker's worker (not timed).
+        app = std::make_unique<bench::AppFrameLoop>();
+        pick = [&] {
+            Ref<UIImage> image = UIImage::imageWithContentsOfFile(photo);
+            if (!image)
+                throw std::runtime_error("the application cannot read " + photo);
+            std::thread([&] { image->CGImage()->decodeAhead(); }).join();
+            const bench::Stopwatch stopwatch;
+            app->view().setCubeTexture(image);
+            glFinish();
+            mainThreadSeconds.push_back(stopwatch.elapsedSeconds());
+        };
     } else if (side == "bare") {
         bareContext = std::make_unique<bench::BareGLES>(320, 480);
         pick = [&] { bare.pick(photo); };
@@ -81,6 +106,7 @@ int runChild(const std::string& side, const std::string& photo, long picks)
     }
     std::vector<double> seconds;
     resetPeakMemory();
+    const bool mainThreadOnly = side == "main-thread";
     const long before = statusBytes("VmRSS:");
     long peak = 0;
     for (long i = 0; i < picks; ++i) {
@@ -91,7 +117,7 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             peak = statusBytes("VmHWM:") - before;
     }
     std::printf("peak %ld seconds", peak);
-    for (double s : seconds)
+    for (double s : mainThreadOnly ? mainThreadSeconds : seconds)
         std::printf(" %.6f", s);
     std::printf("\n");
     return 0;
@@ -209,6 +235,87 @@ void compareThumbnail(const std::string& photo, const char* kind, long repeats, 
     std::printf("\n");
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+// The JPEG with the profile in one APP2 segment right after its start.
+Bytes withProfile(const Bytes& jpeg, const Bytes& profile)
+{
+    static const char mark[] = "ICC_PROFILE";
+    Bytes segment{0xFF, 0xE2, 0, 0};
+    segment.insert(segment.end(), mark, mark + sizeof mark);
+    segment.insert(segment.end(), {1, 1});
+    segment.insert(segment.end(), profile.begin(), profile.end());
+    const std::size_t length = segment.size() - 2;
+    if (length > 0xFFFF)
+        throw std::runtime_error("the profile does not fit one segment");
+    segment[2] = static_cast<std::uint8_t>(length >> 8);
+    segment[3] = static_cast<std::uint8_t>(length);
+    Bytes file(jpeg.begin(), jpeg.begin() + 2);
+    file.insert(file.end(), segment.begin(), segment.end());
+    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+    return file;
+}
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The full decode (CGImageSource::createImage, from memory) of the photo as
+// it is, with an Adobe RGB profile (converted), and with an sRGB profile
+// (found to change nothing, so not run), interleaved; wall time, and the CPU
+// time of the whole process (the conversion is split over the workers).
+void compareColourConversion(const std::string& photo, long repeats)
+{
+    const Bytes plain = readBytes(photo);
+    const struct {
+        const char* name;
+        Bytes file;
+    } kinds[] = {
+        {"no profile", plain},
+        {"Adobe RGB", withProfile(plain, readBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc"))},
+        {"sRGB", withProfile(plain, readBytes("/usr/share/color/icc/colord/sRGB.icc"))},
+    };
+    std::vector<std::vector<double>> wall(3), cpu(3);
+    for (long i = 0; i < repeats; ++i)
+        for (std::size_t k = 0; k < 3; ++k) {
+            Ref<NSData> data = NSData::dataWithBytes(kinds[k].file.data(), kinds[k].file.size());
+            const double cpuBefore = processSeconds();
+            const bench::Stopwatch stopwatch;
+            std::string failure;
+            Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
+            if (!source || !source->createImage(failure))
+                throw std::runtime_error(std::string("cannot decode the photo with ") + kinds[k].name + ": " + failure);
+            wall[k].push_back(stopwatch.elapsedSeconds());
+            cpu[k].push_back(processSeconds() - cpuBefore);
+        }
+    std::printf("the full decode (CGImageSource, from memory) of the photo without and with a colour profile, "
+                "%ld times each, interleaved\n",
+                repeats);
+    const double plainWall = bench::summarize(wall[0]).median, plainCPU = bench::summarize(cpu[0]).median;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double extraWall = bench::summarize(wall[k]).median / plainWall - 1;
+        const double extraCPU = bench::summarize(cpu[k]).median / plainCPU - 1;
+        std::printf("  %-10s wall %s, CPU %s", kinds[k].name, bench::describe(bench::summarize(wall[k]), 1e3, "ms").c_str(),
+                    bench::describe(bench::summarize(cpu[k]), 1e3, "ms").c_str());
+        if (k > 0)
+            std::printf("; the conversion adds %+.1f%% wall, %+.1f%% CPU (goal: at most %.0f%%) %s", 100 * extraWall,
+                        100 * extraCPU, 100 * colourGoal, extraCPU <= colourGoal ? "met" : "NOT met");
+        std::printf("\n");
+    }
+}
+
 // The stretch alone: CGContextDrawImage of the decoded photo over a
 // 4096 x 4096 bitmap context, against one pixman_image_composite32 of the
 // same pixels with the same filter.
@@ -243,41 +350,86 @@ void compareStretch(const std::string& photo, long repeats)
 int main(int argc, char* argv[])
 {
     try {
-        const bench::CommandLine options(argc, argv, {"rounds", "picks", "thumbnails", "child", "photo"});
+        const bench::CommandLine options(argc, argv,
+                                         {"rounds", "picks", "thumbnails", "child", "photo", "width", "height",
+                                          "write-photo", "upload", "colour-only"});
+        const long width = options.integer("width", bench::photoWidth);
+        const long height = options.integer("height", bench::photoHeight);
+        if (width < 1 || height < 1 || width > 20000 || height > 20000)
+            throw std::invalid_argument("--width and --height take 1 to 20000");
+        const std::string written = options.text("write-photo", "");
+        if (!written.empty()) {
+            bench::writeTestPhoto(written, true, int(width), int(height));
+            return 0;
+        }
         const long picks = options.integer("picks", 4);
         if (picks < 2)
             throw std::invalid_argument("--picks takes 2 or more: the first and a later one");
+        // The upload alone, in a bare context: glTexImage2D of a side x side buffer, timed.
+        if (const long side = options.integer("upload", 0); side > 0) {
+            const bench::BareGLES context(320, 480);
+            std::vector<std::uint32_t> texels(std::size_t(side) * std::size_t(side), 0xFF808080u);
+            std::vector<double> seconds;
+            for (long i = 0; i < picks; ++i) {
+                GLuint texture = 0;
+                glGenTextures(1, &texture);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                seconds.push_back(secondsOf([&] {
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(side), GLsizei(side), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 texels.data());
+                    glFinish();
+                }));
+                glDeleteTextures(1, &texture);
+            }
+            std::printf("glTexImage2D of %ld x %ld: %s\n", side, side,
+                        bench::describe(bench::summarize(seconds), 1e3, "ms").c_str());
+            return 0;
+        }
         const std::string child = options.text("child", "");
         if (!child.empty())
             return runChild(child, options.text("photo", ""), picks);
 
         const long rounds = options.integer("rounds", 5);
         const long thumbnails = options.integer("thumbnails", 10);
-        if (rounds < 1 || thumbnails < 1)
-            throw std::invalid_argument("--rounds and --thumbnails take 1 or more");
+        if (rounds < 1 || thumbnails < 0)
+            throw std::invalid_argument("--rounds takes 1 or more, --thumbnails 0 (none) or more");
         const TemporaryFile photo, withoutThumbnail;
-        bench::writeTestPhoto(photo.path, true);
-        bench::writeTestPhoto(withoutThumbnail.path, false);
+        bench::writeTestPhoto(photo.path, true, int(width), int(height));
+        bench::writeTestPhoto(withoutThumbnail.path, false, int(width), int(height));
+        if (options.integer("colour-only", 0) != 0) {
+            compareColourConversion(withoutThumbnail.path, thumbnails);
+            return 0;
+        }
 
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
-        Side app{"app"}, bare{"bare"};
+        Side app{"app"}, bare{"bare"}, mainThread{"main-thread"};
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine over both.
             Side& first = round % 2 ? bare : app;
             Side& second = round % 2 ? app : bare;
             runSide(first, self, photo.path, picks);
             runSide(second, self, photo.path, picks);
+            runSide(mainThread, self, photo.path, picks);
         }
-        std::printf("a %d x %d JPEG from its file to a texture, %ld child processes a side, %ld picks each\n",
-                    bench::photoWidth, bench::photoHeight, rounds, picks);
+        std::printf("a %ld x %ld JPEG from its file to a texture, %ld child processes a side, %ld picks each\n", width,
+                    height, rounds, picks);
         reportRatio("first pick", app.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
         reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
-        reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB", memoryGoal);
-        compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
-        compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);
-        compareStretch(photo.path, thumbnails);
+        reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",
+                    width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal);
+        std::vector<double> mainThreadPicks = mainThread.firstPicks;
+        mainThreadPicks.insert(mainThreadPicks.end(), mainThread.laterPicks.begin(), mainThread.laterPicks.end());
+        std::printf("  the main thread's part of a pick through the picker (setCubeTexture, half the photo decoded "
+                    "ahead on a worker)\n    %s\n",
+                    bench::describe(bench::summarize(mainThreadPicks), 1e3, "ms").c_str());
+        if (thumbnails > 0) {
+            compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
+            compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);
+            compareStretch(photo.path, thumbnails);
+            compareColourConversion(withoutThumbnail.path, thumbnails);
+        }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_texture: %s\n", failure.what());
         return 1;

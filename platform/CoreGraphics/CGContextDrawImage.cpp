@@ -36,6 +36,8 @@ constexpr std::size_t bandBytes = std::size_t{1} << 20;
 constexpr std::size_t slabBytes = std::size_t{2} << 20;
 // Slabs being read or drawn at once: one read while the others are drawn.
 constexpr std::size_t slabsInFlight = 3;
+// pixman composites a row this wide without a scanline buffer from the heap.
+constexpr int widestComposite = 2048;
 // Fewer destination pixels than this are not worth a worker of their own.
 constexpr std::uint64_t leastPixelsABand = std::uint64_t{1} << 16;
 
@@ -132,8 +134,14 @@ void composite(pixman_op_t op, pixman_image_t* source, const CGContext& context,
                                                         static_cast<int>(context.width()), y1 - y0,
                                                         reinterpret_cast<std::uint32_t*>(rows),
                                                         static_cast<int>(context.bytesPerRow())));
-    if (band)
-        pixman_image_composite32(op, source, nullptr, band.get(), at.x0, y0, 0, 0, at.x0, 0, at.x1 - at.x0, y1 - y0);
+    if (!band)
+        return;
+    // In columns narrow enough for pixman's scanlines to sit on the stack:
+    // a worker's band then takes nothing from the heap.
+    for (int x0 = at.x0; x0 < at.x1; x0 += widestComposite) {
+        const int x1 = std::min(at.x1, x0 + widestComposite);
+        pixman_image_composite32(op, source, nullptr, band.get(), x0, y0, 0, 0, x0, 0, x1 - x0, y1 - y0);
+    }
 }
 
 using DrawRows = std::function<void(int y0, int y1)>;

@@ -105,6 +105,15 @@ std::unique_ptr<CGImageRowStream> CGImage::streamRows(std::size_t destinationWid
     return decoding_->decoder->streamRows(destinationWidth, destinationHeight);
 }
 
+void CGImage::decodeAhead() const
+{
+    if (!decoding_)
+        return;
+    std::lock_guard lock(decoding_->mutex);
+    if (!decoding_->decoded)
+        decoding_->decoder->decodeAhead();
+}
+
 bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)
 {
     if (!NSObject::init() || layout.width == 0 || layout.height == 0 || !isKnownLayout(layout))

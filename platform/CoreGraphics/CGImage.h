@@ -85,6 +85,9 @@ public:
     // none where they cannot be streamed, and the whole image is decoded.
     virtual std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth,
                                                          std::size_t destinationHeight) = 0;
+    // Decodes some of the rows the next drawing at full size will stream,
+    // now, on the calling thread, and holds them for it.
+    virtual void decodeAhead() {}
 };
 
 struct CGImageLayout {
@@ -120,6 +123,11 @@ public:
     // these sides, or none when the image holds its pixels (or its decoder
     // cannot stream). Each call starts a new stream.
     std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) const;
+    // Platform-only: for an image backed by a decoder, decodes part of its
+    // rows now (at most half of them), on the calling thread, so that the
+    // next drawing has less left to decode; the drawing frees them as it
+    // takes them. Nothing for an image that holds its pixels.
+    void decodeAhead() const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place
     // (a layer's contents, drawn or presented again and again into one

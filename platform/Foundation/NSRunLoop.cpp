@@ -42,7 +42,8 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
     stopped_ = false;
     while (!stopped_) {
         const backend::Nanoseconds now = backend::clock().now();
-        fireDueTimers(deadline ? std::min(now, *deadline) : now);
+        if (!timersSuspended_)
+            fireDueTimers(deadline ? std::min(now, *deadline) : now);
         performHandedBlocks();
         for (const auto& observer : observers_)
             observer();
@@ -55,7 +56,8 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
             waitForHandedBlocks();
             continue;
         }
-        std::optional<backend::Nanoseconds> wake = nextFireTime();
+        std::optional<backend::Nanoseconds> wake =
+            timersSuspended_ ? std::nullopt : nextFireTime();
         if (deadline && (!wake || *deadline < *wake))
             wake = deadline;
         if (!wake && !backend::current() && awaitedWork_ == 0 && !hasHandedBlocks())

@@ -44,6 +44,12 @@ public:
     void runFor(double seconds);
     void stop() { stopped_ = true; }
 
+    // While nobody can see the application (its window minimised or hidden),
+    // no timer fires, as a phone suspends an application that is not in
+    // front; resumed, a timer that fell due fires once and goes on from there.
+    void setTimersSuspended(bool suspended) { timersSuspended_ = suspended; }
+    bool timersSuspended() const { return timersSuspended_; }
+
     // Called on every pass, after the timers and before waiting.
     void addObserver(std::function<void()> observer);
     // Ends every timer (each gives up its target) and the observers; the end
@@ -86,6 +92,7 @@ private:
     std::vector<std::function<void()>> observers_;
     std::uint64_t timersAdded_ = 0;
     bool stopped_ = false;
+    bool timersSuspended_ = false;
 
     std::mutex handedMutex_;
     std::condition_variable handedArrived_;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,6 +40,31 @@ private:
     int fd_;
 };
 
+// A file's bytes are held in pages of their own, which go back to the system
+// the moment they are freed: a photo's file read for one drawing leaves
+// nothing behind in the heap.
+template <typename T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U>
+    PageAllocator(const PageAllocator<U>&) {}
+
+    T* allocate(std::size_t count)
+    {
+        void* pages = ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(pages);
+    }
+    void deallocate(T* pointer, std::size_t count) { ::munmap(pointer, count * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const PageAllocator<U>&) const { return true; }
+};
+
+using FileBytes = std::vector<std::uint8_t, PageAllocator<std::uint8_t>>;
+
 // Opens the file for reading, once it is known to be a regular file of a
 // size we read.
 bool openFile(const std::string& path, FileDescriptor& file, std::uint64_t& size, std::string& failure)
@@ -62,7 +89,7 @@ bool openFile(const std::string& path, FileDescriptor& file, std::uint64_t& size
 }
 
 // The first `limit` bytes of the file, or all of it when it is shorter.
-bool readFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes, bool& whole,
+bool readFile(const std::string& path, std::uint64_t limit, FileBytes& bytes, bool& whole,
               std::string& failure)
 {
     FileDescriptor file(-1);
@@ -99,7 +126,7 @@ constexpr std::uint64_t headBytes = 256 << 10;
 struct CGImageSource::Bytes {
     Ref<NSData> data;
     std::string path;
-    std::vector<std::uint8_t> file;
+    FileBytes file;
     bool whole = false;   // `file` holds all of the file
 
     Input input() const

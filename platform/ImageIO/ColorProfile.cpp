@@ -1,12 +1,20 @@
 #include "ImageIO/ColorProfile.h"
 
+#include "Foundation/WorkQueue.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include <lcms2.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imageio {
 
@@ -16,11 +24,12 @@ namespace {
 // the largest printing profiles a few megabytes.
 constexpr std::size_t maxProfileBytes = 8u << 20;
 constexpr std::size_t iccHeaderSize = 128;
-// Linear light in the fast path: 16 bits in, and 2^14 steps to sRGB out, fine
-// enough that each of sRGB's 256 levels near black has steps of its own.
-constexpr int linearOne = 65535;
+// Linear light in the fast path goes to sRGB through 2^14 steps, fine enough
+// that each of sRGB's 256 levels near black has steps of its own.
 constexpr int outputSteps = 1 << 14;
-constexpr int matrixOne = 1 << 16;
+// Bands this large are split over the platform's workers, in parts this large.
+constexpr std::size_t parallelPixels = std::size_t{1} << 18;
+constexpr std::size_t partPixels = std::size_t{1} << 16;
 // A profile whose conversion moves no colour by more than this is sRGB.
 constexpr int unchangedWithin = 1;
 
@@ -60,7 +69,12 @@ void keepError(cmsContext context, cmsUInt32Number, const char* text)
         *kept = text;
 }
 
-cmsUInt32Number formatOf(PixelLayout layout, cmsColorSpaceSignature space)
+cmsUInt32Number outputFormatOf(PixelLayout layout)
+{
+    return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
+}
+
+cmsUInt32Number inputFormatOf(PixelLayout layout, cmsColorSpaceSignature space)
 {
     if (layout == PixelLayout::cmyk)
         return TYPE_CMYK_8;
@@ -69,7 +83,7 @@ cmsUInt32Number formatOf(PixelLayout layout, cmsColorSpaceSignature space)
     // Grey expanded to R = G = B: the grey is read from R, the rest passed over.
     if (space == cmsSigGrayData)
         return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1);
-    return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
+    return outputFormatOf(layout);
 }
 
 bool fits(PixelLayout layout, cmsColorSpaceSignature space)
@@ -141,8 +155,8 @@ bool colorantsOf(cmsHPROFILE profile, Matrix& matrix)
 struct ColorConversion::Transform {
     PixelLayout layout = PixelLayout::rgba;
     enum class Kind { matrix, grey, littleCMS } kind = Kind::littleCMS;
-    std::array<std::array<std::uint16_t, 256>, 3> linear{};   // each component's linear light
-    std::array<std::int64_t, 9> matrix{};                     // linear RGB to linear sRGB, matrixOne = 1
+    std::array<std::array<float, 256>, 3> linear{};   // each component's linear light, in output steps
+    std::array<float, 9> matrix{};                    // linear RGB to linear sRGB
     std::array<std::array<std::uint8_t, 3>, 256> grey{};
     std::string errors;   // Little CMS's, while the transform is made
     Context context;
@@ -155,8 +169,7 @@ struct ColorConversion::Transform {
             if (layout == PixelLayout::premultipliedRGBA)
                 convertPremultiplied(pixels, count);
             else
-                for (std::size_t i = 0; i < count; ++i, pixels += 4)
-                    convertMatrix(pixels);
+                convertMatrix(pixels, count);
             return;
         case Kind::grey:
             for (std::size_t i = 0; i < count; ++i, pixels += 4) {
@@ -175,17 +188,43 @@ struct ColorConversion::Transform {
         }
     }
 
-    void convertMatrix(std::uint8_t* pixel) const
+    // The matrix and tables held in locals, so that the loop reads nothing
+    // else; with SSE2 the three components go through the matrix at once
+    // (the same sums, in the same order, as one at a time).
+    void convertMatrix(std::uint8_t* pixels, std::size_t count) const
     {
-        const std::array<std::uint8_t, outputSteps>& encode = sRGBEncoding();
-        const std::int64_t r = linear[0][pixel[0]], g = linear[1][pixel[1]], b = linear[2][pixel[2]];
-        for (int c = 0; c < 3; ++c) {
-            // Linear light in 16 bits, times the matrix in 16 bits, to 14 bits.
-            const std::int64_t sum = matrix[std::size_t(c) * 3] * r + matrix[std::size_t(c) * 3 + 1] * g +
-                                     matrix[std::size_t(c) * 3 + 2] * b;
-            const std::int64_t step = (sum + (std::int64_t{1} << 17)) >> 18;
-            pixel[c] = encode[std::size_t(std::clamp<std::int64_t>(step, 0, outputSteps - 1))];
+        const std::uint8_t* encode = sRGBEncoding().data();
+        const float* red = linear[0].data();
+        const float* green = linear[1].data();
+        const float* blue = linear[2].data();
+#if defined(__SSE2__)
+        const __m128 fromRed = _mm_setr_ps(matrix[0], matrix[3], matrix[6], 0);
+        const __m128 fromGreen = _mm_setr_ps(matrix[1], matrix[4], matrix[7], 0);
+        const __m128 fromBlue = _mm_setr_ps(matrix[2], matrix[5], matrix[8], 0);
+        const __m128 none = _mm_setzero_ps(), last = _mm_set1_ps(float(outputSteps - 1)), half = _mm_set1_ps(0.5f);
+        for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fromRed, _mm_set1_ps(red[pixels[0]])),
+                                                     _mm_mul_ps(fromGreen, _mm_set1_ps(green[pixels[1]]))),
+                                          _mm_mul_ps(fromBlue, _mm_set1_ps(blue[pixels[2]])));
+            const __m128i steps = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(sum, none), last), half));
+            pixels[0] = encode[_mm_cvtsi128_si32(steps)];
+            pixels[1] = encode[_mm_extract_epi16(steps, 2)];
+            pixels[2] = encode[_mm_extract_epi16(steps, 4)];
         }
+#else
+        const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3], m4 = matrix[4], m5 = matrix[5],
+                    m6 = matrix[6], m7 = matrix[7], m8 = matrix[8];
+        const float last = float(outputSteps - 1);
+        const auto encoded = [encode, last](float step) {
+            return encode[static_cast<int>(std::min(std::max(step, 0.0f), last) + 0.5f)];
+        };
+        for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+            const float r = red[pixels[0]], g = green[pixels[1]], b = blue[pixels[2]];
+            pixels[0] = encoded(m0 * r + m1 * g + m2 * b);
+            pixels[1] = encoded(m3 * r + m4 * g + m5 * b);
+            pixels[2] = encoded(m6 * r + m7 * g + m8 * b);
+        }
+#endif
     }
 
     // Colour is converted apart from the alpha it was multiplied by.
@@ -196,12 +235,12 @@ struct ColorConversion::Transform {
             if (alpha == 0)
                 continue;
             if (alpha == 255) {
-                convertMatrix(pixels);
+                convertMatrix(pixels, 1);
                 continue;
             }
             for (int c = 0; c < 3; ++c)
                 pixels[c] = static_cast<std::uint8_t>(std::min(255u, (pixels[c] * 255u + alpha / 2) / alpha));
-            convertMatrix(pixels);
+            convertMatrix(pixels, 1);
             for (int c = 0; c < 3; ++c) {
                 const unsigned product = pixels[c] * alpha + 128;
                 pixels[c] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
@@ -221,10 +260,10 @@ struct ColorConversion::Transform {
             return false;
         const Matrix combined = product(toSRGB, fromProfile);
         for (std::size_t i = 0; i < 9; ++i) {
-            // Beyond this no real profile goes, and the sums stay far inside 64 bits.
+            // Beyond this no real profile goes.
             if (!std::isfinite(combined[i]) || std::abs(combined[i]) > 64)
                 return false;
-            matrix[i] = std::llround(combined[i] * matrixOne);
+            matrix[i] = static_cast<float>(combined[i]);
         }
         const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
         for (int c = 0; c < 3; ++c) {
@@ -233,8 +272,9 @@ struct ColorConversion::Transform {
                 return false;
             for (int v = 0; v < 256; ++v) {
                 const float light = cmsEvalToneCurveFloat(curve, float(v) / 255.0f);
-                linear[std::size_t(c)][std::size_t(v)] =
-                    static_cast<std::uint16_t>(std::lround(std::clamp(double(light), 0.0, 1.0) * linearOne));
+                if (!std::isfinite(light))
+                    return false;
+                linear[std::size_t(c)][std::size_t(v)] = std::clamp(light, 0.0f, 1.0f) * float(outputSteps - 1);
             }
         }
         kind = Kind::matrix;
@@ -300,8 +340,8 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
     if (made.takeMatrix(profile, sRGB.get()))
         return true;
     // Alpha, or the filler, is left where it is: the pixels are converted in place.
-    made.transform.reset(cmsCreateTransformTHR(context, profile, formatOf(layout, space), sRGB.get(),
-                                               formatOf(layout, cmsSigRgbData), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    made.transform.reset(cmsCreateTransformTHR(context, profile, inputFormatOf(layout, space), sRGB.get(),
+                                               outputFormatOf(layout), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
     if (!made.transform) {
         problem = "damaged colour profile ignored (" +
                   (made.errors.empty() ? std::string("it converts no colours") : made.errors) + ")";
@@ -312,9 +352,11 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
     return true;
 }
 
-// A conversion that leaves every colour as it is is not worth running.
-bool worthRunning(const Transform& made, bool built)
+// Made, the transform keeps no more complaints (it converts on several
+// threads at once); one that leaves every colour as it is is not worth running.
+bool worthRunning(Transform& made, bool built)
 {
+    cmsSetLogErrorHandlerTHR(made.context.get(), nullptr);
     return built && !made.changesNothing();
 }
 
@@ -401,6 +443,11 @@ ColorConversion ColorConversion::fromCodedColour(const CodedColour& colour, Pixe
     const bool sRGBTransfer = colour.transfer == 13 || colour.transfer == 2;
     if (sRGBPrimaries && sRGBTransfer)
         return {};
+    for (const double* xy : {colour.red, colour.green, colour.blue, colour.white})
+        if (!(xy[0] > 0 && xy[0] < 1 && xy[1] > 0 && xy[1] < 1)) {
+            problem = "colour of the image ignored (its primaries are not chromaticities)";
+            return {};
+        }
     std::shared_ptr<Transform> made = newTransform();
     cmsContext context = made->context.get();
     if (!context)
@@ -422,13 +469,64 @@ ColorConversion ColorConversion::fromCodedColour(const CodedColour& colour, Pixe
     return worthRunning(*made, built) ? ColorConversion(made) : ColorConversion();
 }
 
+namespace {
+
+// A band's rows in parts, taken in turn by whoever asks: the caller and the
+// workers it asked in. The caller waits only for parts that are being
+// converted, so a caller that is itself a worker never waits on the queue.
+struct Parts {
+    std::shared_ptr<const Transform> transform;
+    std::uint8_t* firstRow;
+    std::size_t width, count, bytesPerRow, rowsPerPart, parts;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+
+    void run()
+    {
+        for (std::size_t part; (part = next.fetch_add(1)) < parts;) {
+            const std::size_t first = part * rowsPerPart, rows = std::min(rowsPerPart, count - first);
+            for (std::size_t y = first; y < first + rows; ++y)
+                transform->convertPixels(firstRow + y * bytesPerRow, width);
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (++done == parts)
+                finished.notify_all();
+        }
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return done == parts; });
+    }
+};
+
+}
+
 void ColorConversion::convert(std::uint8_t* firstRow, std::size_t width, std::size_t count,
                               std::size_t bytesPerRow) const
 {
-    if (!transform_)
+    if (!transform_ || width == 0 || count == 0)
         return;
-    for (std::size_t y = 0; y < count; ++y)
-        transform_->convertPixels(firstRow + y * bytesPerRow, width);
+    if (width * count < parallelPixels) {
+        for (std::size_t y = 0; y < count; ++y)
+            transform_->convertPixels(firstRow + y * bytesPerRow, width);
+        return;
+    }
+    auto parts = std::make_shared<Parts>();
+    parts->transform = transform_;
+    parts->firstRow = firstRow;
+    parts->width = width;
+    parts->count = count;
+    parts->bytesPerRow = bytesPerRow;
+    parts->rowsPerPart = std::max<std::size_t>(1, partPixels / width);
+    parts->parts = (count + parts->rowsPerPart - 1) / parts->rowsPerPart;
+    const std::size_t helpers = std::min<std::size_t>(parts->parts - 1, WorkQueue::defaultThreadCount());
+    for (std::size_t i = 0; i < helpers; ++i)
+        WorkQueue::shared().submit([parts] { parts->run(); }, WorkQueue::urgent);
+    parts->run();
+    parts->wait();
 }
 
 void addProfileProblem(std::string& warning, const std::string& problem)

@@ -3,12 +3,20 @@
 // source of its own, reads the file, streams its rows and lets the bytes go
 // with the stream. A file that no longer holds the image it held when the
 // image was made is not drawn.
+//
+// Decoding ahead opens the next drawing's stream early and decodes up to
+// half its rows into chunks, which the drawing takes first, freeing each as
+// it goes: the photo is never whole in memory, and the drawing (on the main
+// thread) has half as much to decode.
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "ImageIO/Decoding.h"
 #include "backend/Report.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <utility>
 
 using namespace imageio;
@@ -44,13 +52,50 @@ public:
     std::size_t height() const override { return rows_->height(); }
     void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
     {
-        rows_->read(rows, bytesPerRow, count);
+        const std::size_t rowBytes = width() * 4;
+        while (count > 0 && !ahead_.empty()) {
+            Chunk& chunk = ahead_.front();
+            const std::size_t taken = std::min(count, chunk.rows - chunk.taken);
+            for (std::size_t y = 0; y < taken; ++y)
+                std::memcpy(rows + y * bytesPerRow, chunk.pixels.data() + (chunk.taken + y) * rowBytes, rowBytes);
+            chunk.taken += taken;
+            rows += taken * bytesPerRow;
+            count -= taken;
+            if (chunk.taken == chunk.rows)
+                ahead_.pop_front();
+        }
+        if (count > 0)
+            rows_->read(rows, bytesPerRow, count);
+    }
+
+    // Decodes the next `count` rows now, into chunks of their own.
+    void readAhead(std::size_t count)
+    {
+        const std::size_t rowBytes = width() * 4;
+        const std::size_t chunkRows = std::max<std::size_t>(1, chunkBytes / rowBytes);
+        for (std::size_t done = 0; done < count;) {
+            Chunk chunk{CGPixelBuffer::allocate(std::min(chunkRows, count - done) * rowBytes)};
+            if (chunk.pixels.empty())
+                return;
+            chunk.rows = chunk.pixels.size() / rowBytes;
+            rows_->read(chunk.pixels.data(), rowBytes, chunk.rows);
+            done += chunk.rows;
+            ahead_.push_back(std::move(chunk));
+        }
     }
 
 private:
+    static constexpr std::size_t chunkBytes = std::size_t{2} << 20;
+    struct Chunk {
+        CGPixelBuffer pixels;
+        std::size_t rows = 0;
+        std::size_t taken = 0;
+    };
+
     Ref<CGImageSource> source_;
     std::unique_ptr<RowStream> rows_;
     std::string name_;
+    std::deque<Chunk> ahead_;
 };
 
 class SourceDecoder final : public CGImageDecoder {
@@ -62,6 +107,7 @@ public:
 
     Ref<CGImage> decodeWhole() override
     {
+        ahead_.reset();
         std::string failure;
         std::string warning;
         Ref<CGImageSource> source = reopen(failure);
@@ -75,6 +121,27 @@ public:
 
     std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) override
     {
+        const bool reduced = properties_.format == Format::jpeg &&
+                             streamsJPEGReduced(properties_.width, properties_.height, destinationWidth,
+                                                destinationHeight);
+        if (ahead_ && !reduced)
+            return std::move(ahead_);
+        ahead_.reset();
+        return open(destinationWidth, destinationHeight);
+    }
+
+    void decodeAhead() override
+    {
+        if (ahead_)
+            return;
+        ahead_ = open(properties_.width, properties_.height);
+        if (ahead_)
+            ahead_->readAhead(ahead_->height() / 2);
+    }
+
+private:
+    std::unique_ptr<SourceRowStream> open(std::size_t destinationWidth, std::size_t destinationHeight) const
+    {
         std::string failure;
         Ref<CGImageSource> source = reopen(failure);
         std::unique_ptr<RowStream> rows =
@@ -84,7 +151,6 @@ public:
         return std::make_unique<SourceRowStream>(std::move(source), std::move(rows), name());
     }
 
-private:
     std::string name() const { return data_ ? "image data" : path_; }
 
     // A source of its own, once it is known to hold the same image.
@@ -108,6 +174,7 @@ private:
     Ref<NSData> data_;
     std::uint64_t maxPixels_;
     Properties properties_;
+    std::unique_ptr<SourceRowStream> ahead_;   // the next drawing's stream, decoded in part
 };
 
 }

@@ -122,8 +122,10 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
     return ColorConversion::fromCodedColour(colour, layout, problem);
 }
 
-bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Request& request, Canvas& canvas,
-                  std::string& warning, std::string& failure)
+// `colours`: the image whose colr box tells the pixels' colours (a
+// thumbnail without a box of its own has its photo's).
+bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const heif_image_handle* colours,
+                  const Request& request, Canvas& canvas, std::string& warning, std::string& failure)
 {
     const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(handle) != 0;
     Options options(heif.heif_decoding_options_alloc(), heif.heif_decoding_options_free);
@@ -181,7 +183,7 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const Re
     const bool premultiplied = hasAlpha && heif.heif_image_handle_is_premultiplied_alpha(handle);
     std::string problem;
     const ColorConversion colour =
-        conversionOf(heif, handle, premultiplied ? PixelLayout::premultipliedRGBA : PixelLayout::rgba, problem);
+        conversionOf(heif, colours, premultiplied ? PixelLayout::premultipliedRGBA : PixelLayout::rgba, problem);
     colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
     addProfileProblem(warning, problem);
     if (hasAlpha && !premultiplied)
@@ -229,11 +231,17 @@ bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::stri
     if (!openPrimaryImage(input, request, primary, failure))
         return false;
     const Libheif& heif = *primary.heif;
-    if (request.thumbnailSize > 0)
-        if (Handle thumbnail = thumbnailOf(heif, primary.handle.get(), request.thumbnailSize);
-            thumbnail && decodeHandle(heif, thumbnail.get(), request, decoded.canvas, decoded.warning, failure))
+    Handle thumbnail = request.thumbnailSize > 0 ? thumbnailOf(heif, primary.handle.get(), request.thumbnailSize)
+                                                 : Handle(nullptr, heif.heif_image_handle_release);
+    if (thumbnail) {
+        const bool ownColours =
+            heif.heif_image_handle_get_color_profile_type(thumbnail.get()) != heif_color_profile_type_not_present;
+        if (decodeHandle(heif, thumbnail.get(), ownColours ? thumbnail.get() : primary.handle.get(), request,
+                         decoded.canvas, decoded.warning, failure))
             return true;
-    return decodeHandle(heif, primary.handle.get(), request, decoded.canvas, decoded.warning, failure);
+    }
+    return decodeHandle(heif, primary.handle.get(), primary.handle.get(), request, decoded.canvas, decoded.warning,
+                        failure);
 }
 
 }

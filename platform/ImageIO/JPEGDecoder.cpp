@@ -36,6 +36,8 @@ constexpr long workingMemory = 16L << 20;
 constexpr char iccMark[] = "ICC_PROFILE";
 constexpr std::size_t iccHeader = sizeof iccMark + 2;
 constexpr int maxICCParts = 255;
+// Rows converted by a colour profile together.
+constexpr std::size_t convertedBand = 256;
 
 struct JPEGSession {
     jpeg_decompress_struct info{};
@@ -58,6 +60,7 @@ struct JPEGSession {
     int iccPartCount = 0;
     bool iccDamaged = false;
     std::size_t goodRows = 0;
+    std::size_t convertedRows = 0;   // to sRGB, by the photo's colour profile
     // A progressive file shrunk by 8 needs only each block's average: its
     // first scans. The rest of the file is left unread.
     bool averagesOnly = false;
@@ -282,7 +285,13 @@ bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRo
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
         jpeg_read_scanlines(info, rows, count);
-        colour->convert(rows[0], info->output_width, info->output_scanline - first, bytesPerRow);
+        // In bands while the rows are at hand, each split over the workers.
+        if (info->output_scanline - session->convertedRows >= convertedBand ||
+            info->output_scanline == info->output_height) {
+            colour->convert(pixels + session->convertedRows * bytesPerRow, info->output_width,
+                            info->output_scanline - session->convertedRows, bytesPerRow);
+            session->convertedRows = info->output_scanline;
+        }
         if (session->scanCutShort && !multiScan) {
             session->goodRows = first;
             return true;
@@ -447,6 +456,9 @@ bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::
     if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
         return false;
     const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &colour);
+    if (session->goodRows > session->convertedRows)
+        colour.convert(canvas.row(session->convertedRows), canvas.width(), session->goodRows - session->convertedRows,
+                       canvas.bytesPerRow());
     if (session->goodRows == 0) {
         failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
         return false;
@@ -539,12 +551,11 @@ public:
                 failed_ = failed;
                 break;
             }
-            if (colour_)
-                colour_.convert(rows + done * bytesPerRow, width(), got, bytesPerRow);
-            else if (info.out_color_space == JCS_CMYK)
+            if (info.out_color_space == JCS_CMYK && !colour_)
                 convertCMYK(rows + done * bytesPerRow, bytesPerRow, width(), got, info.saw_Adobe_marker);
             done += got;
         }
+        colour_.convert(rows, width(), done, bytesPerRow);
         rowsFromFile_ += done;
         if (done < count)
             fillMissingRows(rows + done * bytesPerRow, bytesPerRow, width(), count - done, true);
@@ -565,16 +576,21 @@ private:
 
 // The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
 // destination no larger than the rows on either side.
-unsigned streamReduction(const jpeg_decompress_struct& info, std::size_t destinationWidth,
-                         std::size_t destinationHeight)
+unsigned streamReduction(std::uint64_t width, std::uint64_t height, std::uint64_t destinationWidth,
+                         std::uint64_t destinationHeight)
 {
     for (unsigned denominator = 8; denominator > 1; denominator /= 2)
-        if (std::uint64_t{destinationWidth} * denominator <= info.image_width &&
-            std::uint64_t{destinationHeight} * denominator <= info.image_height)
+        if (destinationWidth * denominator <= width && destinationHeight * denominator <= height)
             return denominator;
     return 1;
 }
 
+}
+
+bool streamsJPEGReduced(std::size_t width, std::size_t height, std::size_t destinationWidth,
+                        std::size_t destinationHeight)
+{
+    return streamReduction(width, height, destinationWidth, destinationHeight) > 1;
 }
 
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
@@ -591,7 +607,7 @@ std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::
     if (!setOutputColours(info, failure))
         return nullptr;
     info.scale_num = 1;
-    info.scale_denom = streamReduction(info, destinationWidth, destinationHeight);
+    info.scale_denom = streamReduction(info.image_width, info.image_height, destinationWidth, destinationHeight);
     if (!computeOutputSize(session.get()) || !startRows(session.get())) {
         failure = failureOf(*session);
         return nullptr;

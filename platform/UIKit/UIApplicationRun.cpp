@@ -21,7 +21,7 @@ UIApplicationRun::~UIApplicationRun()
 
 void UIApplicationRun::displayPass()
 {
-    display(host_.wantsEveryScreen() || !screenObservers_.empty());
+    display((host_.wantsEveryScreen() && !hidden_) || !screenObservers_.empty());
 }
 
 void UIApplicationRun::display(bool drawing)
@@ -124,6 +124,12 @@ void UIApplicationRun::wheelInput(const backend::WheelInput& input)
             if (view->scrollWheel(view->convertPointFromView(location, nullptr), input.notches))
                 return;
     wheelPinch_.turn(input.notches);
+}
+
+void UIApplicationRun::screenVisibilityChanged(bool visible)
+{
+    hidden_ = !visible;
+    NSRunLoop::mainRunLoop()->setTimersSuspended(hidden_);
 }
 
 void UIApplicationRun::keyInput(const backend::KeyInput& input)

@@ -21,8 +21,8 @@ public:
 
     UIApplication* application() const { return application_; }
 
-    // Lays out what needs it; for a host that looks at every screen, or
-    // while a screen observer is there, also draws what needs it, then
+    // Lays out what needs it; for a host that looks at every screen (and is
+    // not hidden), or while a screen observer is there, also draws what needs it, then
     // composes and shows the screen when anything on it changed, and tells
     // the screen's observers.
     void displayPass();
@@ -52,6 +52,9 @@ public:
     void touchInput(const backend::TouchInput& input) override;
     // The view under the pointer scrolls if it can; otherwise the turn pinches.
     void wheelInput(const backend::WheelInput& input) override;
+    // Hidden, the application is suspended: no timer fires and nothing is
+    // drawn until it shows again.
+    void screenVisibilityChanged(bool visible) override;
     // A key goes to the first responder, if there is one.
     void keyInput(const backend::KeyInput& input) override;
     // Lets go of the touches still in contact, so that the views they hold
@@ -74,6 +77,7 @@ private:
     UIWheelPinch wheelPinch_{touchTracker_};
     std::uint64_t composedGeneration_ = 0;
     bool hostFailed_ = false;
+    bool hidden_ = false;
     std::vector<backend::ScreenObserver*> screenObservers_;
     std::unique_ptr<backend::ScreenRecording> runRecording_;   // for the whole run
 };

@@ -88,6 +88,10 @@ public:
     // may scroll, or the turn may become touches.
     virtual void wheelInput(const WheelInput& input) = 0;
     virtual void keyInput(const KeyInput& /*input*/) {}
+    // The window became hidden (minimised, unmapped, wholly covered, or the
+    // compositor stopped asking for frames), or shown again: while hidden,
+    // nobody sees what is presented.
+    virtual void screenVisibilityChanged(bool /*visible*/) {}
     // The user closed the window (or pressed Ctrl+Q or Ctrl+W), the process
     // was asked to end (SIGINT, SIGTERM), or what a headless run plays is over.
     virtual void quitRequested() = 0;

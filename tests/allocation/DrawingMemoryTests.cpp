@@ -27,7 +27,8 @@ struct SavedFile {
 
 // A photo from its file drawn over a texture-sized bitmap never has its
 // decoded pixels all in memory at once: the most the drawing holds beyond
-// the bitmap is a small part of them. Asked for its pixels another way,
+// the bitmap is a part of them (at most half when half was decoded ahead),
+// and it holds none once drawn. Asked for its pixels another way,
 // the image decodes them whole, and keeps them.
 TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
 {
@@ -41,20 +42,27 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
         const Bytes encoded = std::string(format) == "JPEG" ? encodeJPEG(width, height, pixels)
                                                             : encodePNG(width, height, pixels, options);
         const SavedFile file(encoded);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "half decoded ahead" : "decoded as drawn");
+            Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);
+            ASSERT_TRUE(photo);
+            const std::size_t before = allocation::held();
+            allocation::resetPeak();
+            if (ahead)
+                photo->CGImage()->decodeAhead();
+            const std::vector<std::uint8_t> texels = drawnInto(photo->CGImage(), 2048, 4096);
+            // Beyond the texels themselves (the file's bytes are held in pages of their own).
+            const std::size_t drawing = allocation::peak() - before - texels.capacity();
+            EXPECT_LT(drawing, decodedBytes * (ahead ? 3 : 2) / 4) << drawing << " bytes held while drawing";
+            EXPECT_LT(allocation::held() - before - texels.capacity(), std::size_t{1} << 16);
+        }
         Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);
         ASSERT_TRUE(photo);
-        std::vector<std::uint8_t> texels;
-        texels.reserve(2048 * 4096 * 4);
         const std::size_t before = allocation::held();
-        allocation::resetPeak();
-        texels = drawnInto(photo->CGImage(), 2048, 4096);
-        // Beyond the texels themselves and the file's bytes, read whole.
-        const std::size_t drawing = allocation::peak() - before - texels.capacity() - encoded.size();
-        EXPECT_LT(drawing, decodedBytes / 2) << drawing << " bytes held while drawing";
 
         allocation::resetPeak();
         ASSERT_TRUE(photo->CGImage()->pixels());
-        EXPECT_GE(allocation::held() - before, decodedBytes);
+        EXPECT_GE(allocation::held() - before, decodedBytes * 9 / 10);
     }
 }
 

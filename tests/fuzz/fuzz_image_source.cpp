@@ -1,11 +1,15 @@
-// Any bytes through an image source: its properties, the whole image and a
-// thumbnail. Nothing may crash, read out of bounds or allocate without bound.
+// Any bytes through an image source: its properties, the whole image, a
+// thumbnail, and the image decoded when drawn, streamed into bitmaps small
+// and as large as it is (up to a bound). Nothing may crash, read out of bounds or allocate without bound.
 
+#include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSData.h"
 #include "ImageIO/CGImageSource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <string>
 
 namespace {
@@ -41,5 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();   // the header and the pixels disagree on the size
     volatile unsigned sum = touch(image);
     sum = sum + touch(source->createThumbnail(64, failure, &warning));
+    if (Ref<CGImage> lazy = source->createImageDecodedWhenDrawn(failure, &warning)) {
+        for (const std::size_t limit : {std::size_t{16}, std::size_t{300}}) {
+            const std::size_t width = std::min(CGImageGetWidth(lazy), limit);
+            const std::size_t height = std::min(CGImageGetHeight(lazy), limit);
+            std::vector<std::uint32_t> texels(width * height);
+            Ref<CGContext> context = CGBitmapContextCreate(texels.data(), width, height, 8, width * 4,
+                                                           CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+            CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(width), CGFloat(height)), lazy);
+            for (std::uint32_t texel : texels)
+                sum = sum + texel;
+        }
+    }
     return 0;
 }

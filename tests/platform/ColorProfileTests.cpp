@@ -384,3 +384,79 @@ TEST(ColorProfiles, AnSRGBProfileLeavesThePixelsAsTheyAre)
 }
 
 }
+
+namespace {
+
+// The ink sum as the decoder makes light of CMYK without a profile, but
+// with cyan and magenta swapped: Lab, sampled on a grid for a CMYK profile.
+cmsInt32Number swappedInks(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab)
+{
+    const double c = in[1] / 65535.0, m = in[0] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const double rgb[3] = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(toLab), rgb, &lab, 1);
+    cmsFloat2LabEncodedV2(out, &lab);
+    return TRUE;
+}
+
+Bytes swappedInksProfile()
+{
+    cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(sRGB, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);   // a 16-bit table of version 2, in its Lab encoding
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 17, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, swappedInks, toLab, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, grid);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    const Bytes bytes = profileBytes(profile);
+    cmsPipelineFree(pipeline);
+    cmsCloseProfile(profile);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(sRGB);
+    return bytes;
+}
+
+// A CMYK JPEG with a profile is converted by it, not by the ink sum; as
+// Adobe's files store them (inverted) or not.
+TEST(ColorProfiles, ACMYKProfileTakesThePlaceOfTheInkSum)
+{
+    const Bytes profile = swappedInksProfile();
+    for (bool adobe : {true, false}) {
+        SCOPED_TRACE(adobe ? "inverted, with Adobe's marker" : "as inks");
+        // Cyan, magenta, yellow, and a grey of some black.
+        Quadrants inks{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}};
+        Quadrants swapped{{0, 255, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 128}};
+        for (Quadrants* q : {&inks, &swapped})
+            for (Colour* colour : {&q->topLeft, &q->topRight, &q->bottomLeft, &q->bottomRight})
+                for (std::uint8_t& ink : *colour)
+                    ink = adobe ? std::uint8_t(255 - ink) : ink;
+        JPEGOptions options;
+        options.components = 4;
+        options.adobeMarker = adobe;
+        options.quality = 100;
+        const Bytes plain = encodeJPEG(width, height, quadrantPixels(width, height, swapped, 4), options);
+        options.iccProfile = profile;
+        const Bytes withProfile = encodeJPEG(width, height, quadrantPixels(width, height, inks, 4), options);
+        std::string failure, warning;
+        Ref<CGImage> expected = decodeWhole(plain, &failure);
+        Ref<CGImage> image = decodeWhole(withProfile, &failure, &warning);
+        ASSERT_TRUE(expected && image) << failure;
+        EXPECT_EQ(warning, "");
+        for (std::size_t y : {height / 4, 3 * height / 4})
+            for (std::size_t x : {width / 4, 3 * width / 4}) {
+                const Colour shown = pixelAt(image, x, y), meant = pixelAt(expected, x, y);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(shown[c], meant[c], 6) << "at " << x << ", " << y;
+            }
+    }
+}
+
+}

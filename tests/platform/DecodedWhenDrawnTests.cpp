@@ -111,6 +111,11 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
         const std::vector<std::uint8_t> expected = drawnInto(whole, side(width), side(height));
         if (tolerance == 0) {
             EXPECT_TRUE(streamed == expected);
+            // Half its rows decoded ahead, then the rest as it is drawn.
+            Ref<CGImage> ahead = source->createImageDecodedWhenDrawn(failure);
+            ASSERT_TRUE(ahead) << failure;
+            ahead->decodeAhead();
+            EXPECT_TRUE(drawnInto(ahead, side(width), side(height)) == expected);
             continue;
         }
         double difference = 0;

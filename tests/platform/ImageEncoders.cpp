@@ -62,12 +62,14 @@ Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, co
     if (!options.app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, options.app1.data(), static_cast<unsigned>(options.app1.size()));
     // "ICC_PROFILE", the part's number from 1, how many there are, the part.
-    const std::size_t partSize = (options.iccProfile.size() + options.iccParts - 1) / std::max(options.iccParts, 1);
-    for (int part = 0; part < options.iccParts && !options.iccProfile.empty(); ++part) {
+    // A segment holds at most 65519 bytes of it.
+    const int parts = std::max(options.iccParts, static_cast<int>((options.iccProfile.size() + 65518) / 65519));
+    const std::size_t partSize = (options.iccProfile.size() + parts - 1) / std::max(parts, 1);
+    for (int part = 0; part < parts && !options.iccProfile.empty(); ++part) {
         const std::size_t from = std::min(options.iccProfile.size(), part * partSize);
         const std::size_t to = std::min(options.iccProfile.size(), from + partSize);
         Bytes segment{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, std::uint8_t(part + 1),
-                      std::uint8_t(options.iccParts)};
+                      std::uint8_t(parts)};
         segment.insert(segment.end(), options.iccProfile.begin() + from, options.iccProfile.begin() + to);
         jpeg_write_marker(&info, JPEG_APP0 + 2, segment.data(), static_cast<unsigned>(segment.size()));
     }

@@ -28,7 +28,7 @@ struct JPEGOptions {
     int quality = 95;
     Bytes app1;                    // an APP1 segment's payload, e.g. EXIF
     Bytes iccProfile;              // a colour profile, in APP2 segments
-    int iccParts = 1;              // how many segments it is split over
+    int iccParts = 1;              // how many segments it is split over, at least (each holds 65519 bytes)
 };
 Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, const JPEGOptions& options = {});
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-// width x height pixels of `components` bytes (3: RGB, 4: RGBA with varying alpha).
+// width x height pixels of `components` bytes (1: grey, 3: RGB, 4: RGBA with varying alpha).
 Bytes photoPixels(std::size_t width, std::size_t height, int components);
 
 // The image stretched over a premultiplied RGBA bitmap of width x height, bands as CGContextDrawImage splits them.

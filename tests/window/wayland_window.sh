@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window on Wayland: under weston, nested in an X server of the test's own,
 # the program opens a window of its own on the compositor (not through
-# Xwayland), a mouse drag over it flicks the cube, and SIGTERM and the
-# compositor going away each end it as on X11.
+# Xwayland), a mouse drag over it flicks the cube, SIGTERM and the
+# compositor going away each end it as on X11, and while the compositor
+# shows nothing (idle, its screen blanked) the program is idle too.
 # usage: wayland_window.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -18,11 +19,13 @@ stop_weston() {
     [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null || true
     rm -rf "$XDG_RUNTIME_DIR"
 }
+# Any options go to weston.
 start_weston() {
     # A background of one colour, so that the window is what is not that colour.
-    printf '[shell]\nbackground-color=0xffff00ff\npanel-position=none\n' >"$XDG_RUNTIME_DIR/weston.ini"
+    printf '[shell]\nbackground-color=0xffff00ff\npanel-position=none\nlocking=false\n' >"$XDG_RUNTIME_DIR/weston.ini"
+    rm -f "$XDG_RUNTIME_DIR/pelorin-test"
     weston --backend=x11-backend.so --use-pixman --socket=pelorin-test --width=640 --height=800 \
-        --config="$XDG_RUNTIME_DIR/weston.ini" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+        --config="$XDG_RUNTIME_DIR/weston.ini" "$@" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
     weston_pid=$!
     local tries
     for tries in $(seq 100); do
@@ -72,4 +75,27 @@ weston_pid=
 expect_exit 1 "the compositor went away"
 grep -qx 'pelorin: lost the connection to the Wayland compositor' "$pelorin_log" ||
     fail "the compositor gone, standard error did not say so in one line"
+
+# A compositor that blanks its screen after two seconds without input asks
+# for no more frames: the program's CPU time stands all but still (at most 2%
+# of a core), and input that wakes the screen brings the frames back.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$pelorin_pid/stat"
+}
+hertz=$(getconf CLK_TCK)
+start_weston --idle-time=2
+start_on_wayland "$1"
+sleep 3
+before=$(cpu_ticks)
+sleep 4
+after=$(cpu_ticks)
+[ $(( (after - before) * 100 )) -le $(( 2 * 4 * hertz )) ] ||
+    fail "the compositor's screen blank, the program took $(( after - before )) ticks of $hertz a second in 4 s"
+xdotool mousemove 300 300 sleep 0.1 mousemove 310 310 sleep 1
+before=$(cpu_ticks)
+sleep 1
+after=$(cpu_ticks)
+[ $(( after - before )) -gt 0 ] || fail "the compositor's screen awake again, the program drew nothing"
+kill -s TERM "$pelorin_pid"
+expect_exit 0 "SIGTERM after the compositor woke"
 echo "$window_test: passed"

@@ -10,6 +10,7 @@ run_in_x_session "$@"
 start_pelorin "$1"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -eq 320 ] && [ "$HEIGHT" -eq 480 ] || fail "the window is $WIDTH x $HEIGHT, not 320 x 480"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
+icon=$(xprop -id "$window" _NET_WM_ICON)
+[[ "$icon" == *"Icon (64 x 64)"* ]] || fail "the window has no 64 x 64 icon"
 close_and_expect_exit
 echo "$window_test: passed"

@@ -3,6 +3,7 @@
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
+#include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
 
 #include <SDL.h>
@@ -54,6 +55,7 @@ public:
             (void)presenter_.release();
             return;
         }
+        visibility_.reset();
         watch_.reset();
         presenter_.reset();
         if (window_)
@@ -92,17 +94,27 @@ public:
         width_ = settings.width;
         height_ = settings.height;
         mouse_.emplace(static_cast<float>(width_), static_cast<float>(height_));
-        const int scale = settings.scale > 0 ? settings.scale : scaleForDisplay(0, width_, height_);
+        // A Wayland window is sized in the compositor's units, its output's
+        // scale apart; an X11 window in pixels, its scale from the DPI.
+        const bool wayland = std::strcmp(driver, "wayland") == 0;
+        const int scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0, width_, height_);
         window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width_ * scale, height_ * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   width_ * std::max(scale, 1), height_ * std::max(scale, 1),
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!window_) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        showIcon();
+        if (wayland)
+            followOutputScale(scale);
         watchConnection();
         presenter_ = std::make_unique<ScreenPresenter>();
-        return presenter_->open(window_, width_, height_, failure);
+        if (!presenter_->open(window_, width_, height_, failure))
+            return false;
+        // On the window as the renderer leaves it.
+        showIcon();
+        visibility_ = std::make_unique<WindowVisibility>(window_, [this] { wake(); });
+        return true;
     }
 
     Clock& clock() override { return clock_; }
@@ -128,6 +140,7 @@ public:
         while (SDL_PollEvent(&event))
             delivered = handle(event) || delivered;
         delivered = noticeFailure() || delivered;
+        delivered = noticeVisibility() || delivered;
         if (!delivered && deadline)
             clock_.sleepUntil(*deadline);
     }
@@ -155,6 +168,8 @@ public:
     {
         if (lost_ || (watch_ && watch_->lost()) || screen.width != width_ || screen.height != height_)
             return;
+        if (shown_)
+            visibility_->presenting(clock_.now());
         presenter_->show(&screen);
         // The window appears with the first screen the application composed,
         // so that it never shows, or takes input, before the interface is up.
@@ -165,6 +180,22 @@ public:
     }
 
 private:
+    // Window pixels per point: the output's scale, or as asked; each point
+    // stays a sharp square of whole pixels of the output.
+    void followOutputScale(int asked)
+    {
+        int pixels = 0;
+        int units = 0;
+        SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
+        SDL_GetWindowSize(window_, &units, nullptr);
+        const int outputScale = units > 0 ? std::max(1, pixels / units) : 1;
+        const int wanted = asked > 0 ? asked : outputScale;
+        const int made = std::max(asked, 1);
+        if (wanted != made * outputScale)
+            SDL_SetWindowSize(window_, std::max(1, width_ * wanted / outputScale),
+                              std::max(1, height_ * wanted / outputScale));
+    }
+
     // The icon drawn at build time, for task bars and window lists.
     void showIcon()
     {
@@ -192,6 +223,17 @@ private:
             watch_ = std::make_unique<ConnectionWatch>(wl_display_get_fd(info.info.wl.display),
                                                        "lost the connection to the Wayland compositor",
                                                        [this] { wake(); });
+    }
+
+    // Shown or hidden since the handler last heard; only once the window
+    // has first been shown.
+    bool noticeVisibility()
+    {
+        const std::optional<bool> visible = visibility_->changed(clock_.now());
+        if (!visible || !shown_ || !handler_)
+            return false;
+        handler_->screenVisibilityChanged(*visible);
+        return true;
     }
 
     // A request of the window that failed ends the run, once; the window
@@ -225,6 +267,7 @@ private:
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shown_ && !lost_)
                 presenter_->show(nullptr);
+            visibility_->windowEvent(event.window);
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 altHeld_ = (SDL_GetModState() & KMOD_ALT) != 0;
             return false;
@@ -245,6 +288,10 @@ private:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             return finger(event.tfinger);
+        case SDL_SYSWMEVENT:
+            if (event.syswm.msg)
+                visibility_->systemEvent(*event.syswm.msg);
+            return false;
         case SDL_USEREVENT:
             return true;   // wake(): the run loop has work handed to it
         case SDL_DROPFILE:
@@ -366,6 +413,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<ScreenPresenter> presenter_;
     std::unique_ptr<ConnectionWatch> watch_;
+    std::unique_ptr<WindowVisibility> visibility_;
     std::optional<MouseFingers> mouse_;
     // Touchscreen fingers by device and finger, and the ids they go by.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int64_t> fingers_;

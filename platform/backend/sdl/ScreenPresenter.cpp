@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 
+#include <cstdlib>
+
 namespace backend {
 
 namespace {
@@ -53,6 +55,11 @@ void ScreenPresenter::chooseRenderer()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A hidden window's frames are never waited for.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Mesa's software rasteriser (llvmpipe) draws on the calling thread:
+    // frames of 320 x 480 take it well under a millisecond there, and handed
+    // to its threads they cost twice the CPU (bench/window). The user's own
+    // setting stands; a hardware driver does not read it.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 ScreenPresenter::~ScreenPresenter()
