@@ -2,13 +2,12 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
-#include "Foundation/WorkQueue.h"
+#include "Foundation/WorkGroup.h"
 #include "Photos/NameOrder.h"
 #include "Photos/UniqueMerge.h"
 #include "backend/Report.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -17,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace photos {
@@ -77,11 +75,12 @@ struct Walk {
 // Lists the library folder by folder. Real folders come first and links to
 // folders after them, so that a link into the library leaves out the link,
 // not the folder it leads to. The albums' real folders are listed side by
-// side on threads of their own: a large library is mostly file system calls.
+// side on the caller's workers: a large library is mostly file system calls.
 class Listing {
 public:
-    Listing(Library& library, LeftOutLog& log, const std::function<void(const std::string&)>& aboutToList)
-        : library_(library), log_(log), aboutToList_(aboutToList)
+    Listing(Library& library, LeftOutLog& log, const std::function<void(const std::string&)>& aboutToList,
+            WorkQueue* workers)
+        : library_(library), log_(log), aboutToList_(aboutToList), workers_(workers)
     {
     }
 
@@ -122,30 +121,36 @@ private:
         listedInAlbum_.push_back(0);
     }
 
-    // Each album's folders on one thread: only that thread adds to the album.
+    // Each album's folders in one job: only that job adds to the album.
     void listAlbumsSideBySide(Walk& walk)
     {
         std::vector<FolderToList> albums = std::move(walk.toList);
         walk.toList.clear();
         std::reverse(albums.begin(), albums.end());   // in the order of their names
         std::vector<Walk> walks(albums.size());
-        std::atomic<std::size_t> next = 0;
-        const auto work = [&] {
-            for (std::size_t i = next++; i < albums.size(); i = next++) {
-                walks[i].toList.push_back(std::move(albums[i]));
-                while (!walks[i].toList.empty()) {
-                    FolderToList folder = std::move(walks[i].toList.back());
-                    walks[i].toList.pop_back();
-                    list(folder, walks[i]);
-                }
+        const auto listAlbum = [this](Walk& walk, FolderToList album) {
+            walk.toList.push_back(std::move(album));
+            while (!walk.toList.empty()) {
+                FolderToList folder = std::move(walk.toList.back());
+                walk.toList.pop_back();
+                list(folder, walk);
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < std::min<std::size_t>(WorkQueue::defaultThreadCount(), albums.size()); ++i)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
+        // A small library lists sooner than it is handed to other threads: the
+        // albums go side by side only once those listed hold many entries.
+        std::size_t i = 0;
+        for (std::size_t entries = walk.entriesRead; i < albums.size() && (!workers_ || entries < 10'000); ++i) {
+            listAlbum(walks[i], std::move(albums[i]));
+            entries += walks[i].entriesRead;
+        }
+        if (i < albums.size()) {
+            WorkGroup group(*workers_);
+            for (; i < albums.size(); ++i)
+                group.run([&listAlbum, &walk = walks[i], album = std::move(albums[i])]() mutable {
+                    listAlbum(walk, std::move(album));
+                });
+            group.wait();
+        }
         for (Walk& done : walks)
             walk.joinFinished(done);
     }
@@ -283,6 +288,7 @@ private:
     Library& library_;
     LeftOutLog& log_;
     const std::function<void(const std::string&)>& aboutToList_;
+    WorkQueue* workers_;
     const NameOrder order_;
     std::mutex visitedMutex_;
     std::unordered_set<FolderIdentity, FolderIdentityHash> visited_;   // guarded by visitedMutex_
@@ -407,10 +413,10 @@ std::string libraryFolder(const std::string& given)
 }
 
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped, LeftOutLog& log,
-                    const std::function<void(const std::string&)>& aboutToList)
+                    const std::function<void(const std::string&)>& aboutToList, WorkQueue* workers)
 {
     Library library{folder, {}, {}, 0};
-    Listing listing(library, log, aboutToList);
+    Listing listing(library, log, aboutToList, workers);
     if (!folder.empty())
         listing.run(folder);
     else

@@ -22,6 +22,8 @@
 #include <unordered_set>
 #include <vector>
 
+class WorkQueue;
+
 namespace photos {
 
 struct Photo {
@@ -68,9 +70,11 @@ bool isPhotoName(const std::string& name);
 // Lists the folder. Photos dropped in from elsewhere (absolute paths,
 // latest last) lead the first album, the latest first. `aboutToList` is told
 // each folder before it is read (so that a watch set on it then misses no
-// change). Call off the main thread: a large library takes a while.
+// change). With workers, the albums are listed side by side on them (the
+// caller may be one of them). Call off the main thread: a large library takes
+// a while.
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped, LeftOutLog& log,
-                    const std::function<void(const std::string&)>& aboutToList = {});
+                    const std::function<void(const std::string&)>& aboutToList = {}, WorkQueue* workers = nullptr);
 Library readLibrary(const std::string& folder, const std::vector<std::string>& dropped = {});
 
 // The folder the library lives in: the given one, or the user's pictures folder.

@@ -276,12 +276,14 @@ void UIImagePickerController::readLibrary()
             },
             watchingLibrary().options);
     // Off the main thread, and the screen waits for it.
+    // The queue outlives every job it runs.
     submitAwaited([folder = libraryFolder(), dropped = droppedPhotos(), leftOut = screen.leftOut,
-                   watcher = screen.watcher] {
+                   watcher = screen.watcher, workers = &screen.workers] {
         std::function<void(const std::string&)> watch;
         if (watcher)
             watch = [&watcher](const std::string& folder) { watcher->watch(folder); };
-        auto library = std::make_shared<const photos::Library>(photos::readLibrary(folder, dropped, *leftOut, watch));
+        auto library = std::make_shared<const photos::Library>(
+            photos::readLibrary(folder, dropped, *leftOut, watch, workers));
         const bool watched = watcher && !watcher->failed();
         if (watched)
             watcher->keepOnly(library->folders);
