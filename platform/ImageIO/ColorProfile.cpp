@@ -24,6 +24,9 @@ constexpr std::size_t iccHeaderSize = 128;
 // Linear light in the fast path goes to sRGB through 2^14 steps, fine enough
 // that each of sRGB's 256 levels near black has steps of its own.
 constexpr int outputSteps = 1 << 14;
+// The fast path sums a pixel's light in fixed point, this many bits below an
+// output step, and rounds once, at the end.
+constexpr int fractionBits = 8;
 // Bands this large are split over the platform's workers, in parts this large.
 constexpr std::size_t parallelPixels = std::size_t{1} << 18;
 constexpr std::size_t partPixels = std::size_t{1} << 16;
@@ -152,8 +155,11 @@ bool colorantsOf(cmsHPROFILE profile, Matrix& matrix)
 struct ColorConversion::Transform {
     PixelLayout layout = PixelLayout::rgba;
     enum class Kind { matrix, grey, littleCMS } kind = Kind::littleCMS;
-    std::array<std::array<float, 256>, 3> linear{};   // each component's linear light, in output steps
-    std::array<float, 9> matrix{};                    // linear RGB to linear sRGB
+    // What each of a component's 256 values adds to the light of sRGB's red,
+    // green and blue (the fourth unused): the profile's curve and the matrix
+    // taken together, in fixed point (fractionBits). Red's carry the half
+    // step that rounds the sum.
+    alignas(16) std::array<std::array<std::array<std::int32_t, 4>, 256>, 3> parts{};
     std::array<std::array<std::uint8_t, 3>, 256> grey{};
     std::string errors;   // Little CMS's, while the transform is made
     Context context;
@@ -185,41 +191,76 @@ struct ColorConversion::Transform {
         }
     }
 
-    // The matrix and tables held in locals, so that the loop reads nothing
-    // else; with SSE2 the three components go through the matrix at once
-    // (the same sums, in the same order, as one at a time).
+    // A pixel's light is the sum of its three components' parts, in the
+    // same integers with or without SSE2; the table's sRGB step, clamped,
+    // gives its level.
     void convertMatrix(std::uint8_t* pixels, std::size_t count) const
     {
         const std::uint8_t* encode = sRGBEncoding().data();
-        const float* red = linear[0].data();
-        const float* green = linear[1].data();
-        const float* blue = linear[2].data();
 #if defined(__SSE2__)
-        const __m128 fromRed = _mm_setr_ps(matrix[0], matrix[3], matrix[6], 0);
-        const __m128 fromGreen = _mm_setr_ps(matrix[1], matrix[4], matrix[7], 0);
-        const __m128 fromBlue = _mm_setr_ps(matrix[2], matrix[5], matrix[8], 0);
-        const __m128 none = _mm_setzero_ps(), last = _mm_set1_ps(float(outputSteps - 1)), half = _mm_set1_ps(0.5f);
-        for (std::size_t i = 0; i < count; ++i, pixels += 4) {
-            const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fromRed, _mm_set1_ps(red[pixels[0]])),
-                                                     _mm_mul_ps(fromGreen, _mm_set1_ps(green[pixels[1]]))),
-                                          _mm_mul_ps(fromBlue, _mm_set1_ps(blue[pixels[2]])));
-            const __m128i steps = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(sum, none), last), half));
-            pixels[0] = encode[_mm_cvtsi128_si32(steps)];
-            pixels[1] = encode[_mm_extract_epi16(steps, 2)];
-            pixels[2] = encode[_mm_extract_epi16(steps, 4)];
+        // The tables are read at byte offsets, a component's value times a part's size.
+        const auto* red = reinterpret_cast<const char*>(parts[0].data());
+        const auto* green = reinterpret_cast<const char*>(parts[1].data());
+        const auto* blue = reinterpret_cast<const char*>(parts[2].data());
+        constexpr int partShift = 4;
+        static_assert(sizeof parts[0][0] == 1 << partShift);
+        const auto sum = [red, green, blue](int r, int g, int b) {
+            const auto part = [](const char* table, int offset) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(table + offset));
+            };
+            return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(part(red, r), part(green, g)), part(blue, b)),
+                                  fractionBits);
+        };
+        const __m128i none = _mm_setzero_si128(), last = _mm_set1_epi16(outputSteps - 1);
+        // Packing saturates to 16 bits, beyond both ends of the steps.
+        const auto steps = [none, last](__m128i first, __m128i second) {
+            return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(first, second), none), last);
+        };
+        // Two pixels' offsets, as the 16-bit lanes R G B A R G B A, give their steps.
+        const auto pairSteps = [sum, steps](__m128i offsets) {
+            const __m128i first = sum(_mm_extract_epi16(offsets, 0), _mm_extract_epi16(offsets, 1),
+                                      _mm_extract_epi16(offsets, 2));
+            const __m128i second = sum(_mm_extract_epi16(offsets, 4), _mm_extract_epi16(offsets, 5),
+                                       _mm_extract_epi16(offsets, 6));
+            return steps(first, second);
+        };
+        const auto putPair = [encode](std::uint8_t* pair, __m128i twoPixelsSteps) {
+            pair[0] = encode[_mm_extract_epi16(twoPixelsSteps, 0)];
+            pair[1] = encode[_mm_extract_epi16(twoPixelsSteps, 1)];
+            pair[2] = encode[_mm_extract_epi16(twoPixelsSteps, 2)];
+            pair[4] = encode[_mm_extract_epi16(twoPixelsSteps, 4)];
+            pair[5] = encode[_mm_extract_epi16(twoPixelsSteps, 5)];
+            pair[6] = encode[_mm_extract_epi16(twoPixelsSteps, 6)];
+        };
+        std::size_t i = 0;
+        // Four pixels at a time: their bytes become the offsets together, and
+        // their sums are clamped together.
+        for (; i + 4 <= count; i += 4, pixels += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            const __m128i first = pairSteps(_mm_slli_epi16(_mm_unpacklo_epi8(bytes, none), partShift));
+            const __m128i second = pairSteps(_mm_slli_epi16(_mm_unpackhi_epi8(bytes, none), partShift));
+            putPair(pixels, first);
+            putPair(pixels + 8, second);
+        }
+        for (; i < count; ++i, pixels += 4) {
+            const __m128i whole = sum(pixels[0] << partShift, pixels[1] << partShift, pixels[2] << partShift);
+            const __m128i pixelSteps = steps(whole, whole);
+            pixels[0] = encode[_mm_extract_epi16(pixelSteps, 0)];
+            pixels[1] = encode[_mm_extract_epi16(pixelSteps, 1)];
+            pixels[2] = encode[_mm_extract_epi16(pixelSteps, 2)];
         }
 #else
-        const float m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m3 = matrix[3], m4 = matrix[4], m5 = matrix[5],
-                    m6 = matrix[6], m7 = matrix[7], m8 = matrix[8];
-        const float last = float(outputSteps - 1);
-        const auto encoded = [encode, last](float step) {
-            return encode[static_cast<int>(std::min(std::max(step, 0.0f), last) + 0.5f)];
+        const auto* red = parts[0].data();
+        const auto* green = parts[1].data();
+        const auto* blue = parts[2].data();
+        const auto encoded = [encode](std::int32_t sum) {
+            return encode[std::clamp(sum >> fractionBits, 0, outputSteps - 1)];
         };
         for (std::size_t i = 0; i < count; ++i, pixels += 4) {
-            const float r = red[pixels[0]], g = green[pixels[1]], b = blue[pixels[2]];
-            pixels[0] = encoded(m0 * r + m1 * g + m2 * b);
-            pixels[1] = encoded(m3 * r + m4 * g + m5 * b);
-            pixels[2] = encoded(m6 * r + m7 * g + m8 * b);
+            const auto &r = red[pixels[0]], &g = green[pixels[1]], &b = blue[pixels[2]];
+            pixels[0] = encoded(r[0] + g[0] + b[0]);
+            pixels[1] = encoded(r[1] + g[1] + b[1]);
+            pixels[2] = encoded(r[2] + g[2] + b[2]);
         }
 #endif
     }
@@ -256,12 +297,12 @@ struct ColorConversion::Transform {
         if (!colorantsOf(profile, fromProfile) || !colorantsOf(sRGB, fromSRGB) || !invert(fromSRGB, toSRGB))
             return false;
         const Matrix combined = product(toSRGB, fromProfile);
-        for (std::size_t i = 0; i < 9; ++i) {
-            // Beyond this no real profile goes.
-            if (!std::isfinite(combined[i]) || std::abs(combined[i]) > 64)
+        // Beyond this no real profile goes; within it the parts' sums stay well inside 32 bits.
+        for (const double m : combined)
+            if (!std::isfinite(m) || std::abs(m) > 64)
                 return false;
-            matrix[i] = static_cast<float>(combined[i]);
-        }
+        const double unit = double(outputSteps - 1) * (1 << fractionBits);
+        const std::int32_t half = 1 << (fractionBits - 1);
         const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
         for (int c = 0; c < 3; ++c) {
             const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
@@ -271,7 +312,12 @@ struct ColorConversion::Transform {
                 const float light = cmsEvalToneCurveFloat(curve, float(v) / 255.0f);
                 if (!std::isfinite(light))
                     return false;
-                linear[std::size_t(c)][std::size_t(v)] = std::clamp(light, 0.0f, 1.0f) * float(outputSteps - 1);
+                auto& part = parts[std::size_t(c)][std::size_t(v)];
+                for (int k = 0; k < 3; ++k)
+                    part[std::size_t(k)] = static_cast<std::int32_t>(
+                                               std::lround(combined[std::size_t(k * 3 + c)] *
+                                                           std::clamp(double(light), 0.0, 1.0) * unit)) +
+                                           (c == 0 ? half : 0);
             }
         }
         kind = Kind::matrix;
