@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <lcms2.h>
@@ -69,12 +70,17 @@ void keepError(cmsContext context, cmsUInt32Number, const char* text)
         *kept = text;
 }
 
+// A profile's header may name any four bytes as its colour space, most of
+// them no value of Little CMS's enumeration: the signature is kept as the
+// number it is.
+using ColourSpace = std::uint32_t;
+
 cmsUInt32Number outputFormatOf(PixelLayout layout)
 {
     return layout == PixelLayout::premultipliedRGBA ? TYPE_RGBA_8_PREMUL : TYPE_RGBA_8;
 }
 
-cmsUInt32Number inputFormatOf(PixelLayout layout, cmsColorSpaceSignature space)
+cmsUInt32Number inputFormatOf(PixelLayout layout, ColourSpace space)
 {
     if (layout == PixelLayout::cmyk)
         return TYPE_CMYK_8;
@@ -86,14 +92,14 @@ cmsUInt32Number inputFormatOf(PixelLayout layout, cmsColorSpaceSignature space)
     return outputFormatOf(layout);
 }
 
-bool fits(PixelLayout layout, cmsColorSpaceSignature space)
+bool fits(PixelLayout layout, ColourSpace space)
 {
     if (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK)
         return space == cmsSigCmykData;
     return space == cmsSigRgbData || (space == cmsSigGrayData && layout == PixelLayout::rgba);
 }
 
-const char* nameOf(cmsColorSpaceSignature space)
+const char* nameOf(ColourSpace space)
 {
     switch (space) {
     case cmsSigRgbData:
@@ -372,7 +378,7 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
                   (made.errors.empty() ? std::string("not an ICC profile") : made.errors) + ")";
         return false;
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    const ColourSpace space = cmsGetColorSpace(profile);
     if (!fits(layout, space)) {
         problem = std::string("colour profile ignored: it is for ") + nameOf(space) + ", the image is " +
                   (layout == PixelLayout::cmyk || layout == PixelLayout::invertedCMYK ? "CMYK" : "RGB");
