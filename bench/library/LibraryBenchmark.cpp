@@ -97,13 +97,14 @@ View* viewIn(UIImagePickerController* picker)
 }
 
 // A fling up through the grid: the finger down, moving fast, lifting.
-void fling(UITouchTracker& tracker, bench::PickerScreen& screen)
+// `displayPass` draws each frame the finger is seen in.
+void fling(UITouchTracker& tracker, const std::function<void()>& displayPass)
 {
     NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
     tracker.touchInput({backend::TouchPhase::began, {{1, 160, 420}}});
     for (float y = 380; y >= 100; y -= 70) {
         runLoop->runFor(0.004);
-        screen.displayPass();
+        displayPass();
         tracker.touchInput({backend::TouchPhase::moved, {{1, 160, y}}});
     }
     tracker.touchInput({backend::TouchPhase::ended, {{1, 160, 100}}});
@@ -168,13 +169,17 @@ int child(const fs::path& folder, bool wholeRun)
     // End to end, fling after fling; the longest display pass meanwhile.
     double longestPass = 0;
     double longestPassCPU = 0;
+    // The passes under the finger count as much as those of the glide after it.
+    const auto timedPass = [&] {
+        bench::Stopwatch pass;
+        const double cpuBefore = threadCPUSeconds();
+        screen.displayPass();
+        longestPass = std::max(longestPass, pass.elapsedSeconds());
+        longestPassCPU = std::max(longestPassCPU, threadCPUSeconds() - cpuBefore);
+    };
     const auto timedPasses = [&](const std::function<bool()>& done) {
         for (;;) {
-            bench::Stopwatch pass;
-            const double cpuBefore = threadCPUSeconds();
-            screen.displayPass();
-            longestPass = std::max(longestPass, pass.elapsedSeconds());
-            longestPassCPU = std::max(longestPassCPU, threadCPUSeconds() - cpuBefore);
+            timedPass();
             if (done())
                 return;
             runLoop->runFor(0.001);
@@ -185,7 +190,7 @@ int child(const fs::path& folder, bool wholeRun)
     int flings = 0;
     bench::Stopwatch scrolling;
     while (grid->contentOffset() < bottom - 1 && flings < 500) {
-        fling(tracker, screen);
+        fling(tracker, timedPass);
         ++flings;
         timedPasses([&] { return !grid->isDecelerating(); });
     }
