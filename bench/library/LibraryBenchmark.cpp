@@ -233,12 +233,6 @@ ListRun listRunOf(const std::string& text)
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -281,12 +275,13 @@ int main(int argc, char* argv[])
                 cpu.push_back(run.cpu);
                 added.push_back(run.added);
             }
+            const bench::Summary listed = bench::summarize(list);
+            const double cpuMedian = bench::summarize(cpu).median;
             std::printf("%-8s list on screen %7.1f ms (range %.1f to %.1f), covers %7.1f ms, cpu %7.1f ms, "
                         "memory added %6.1f MiB\n",
-                        name, median(list) * 1e3, *std::min_element(list.begin(), list.end()) * 1e3,
-                        *std::max_element(list.begin(), list.end()) * 1e3, median(covers) * 1e3, median(cpu) * 1e3,
-                        median(added) / 1024);
-            return std::make_pair(median(list), median(cpu));
+                        name, listed.median * 1e3, listed.minimum * 1e3, listed.maximum * 1e3,
+                        bench::summarize(covers).median * 1e3, cpuMedian * 1e3, bench::summarize(added).median / 1024);
+            return std::make_pair(listed.median, cpuMedian);
         };
         const auto [smallList, smallCPU] = report("10,000", smallRuns);
         const auto [largeList, largeCPU] = report("100,000", largeRuns);
