@@ -244,9 +244,15 @@ int main(int argc, char* argv[])
         if (!mode.empty())
             return child(folder, mode == "whole");
 
-        const int runs = static_cast<int>(options.integer("runs", 5));
-        const int width = static_cast<int>(options.integer("width", 4000));
-        const int height = static_cast<int>(options.integer("height", 3000));
+        const long runs = options.integer("runs", 5);
+        const long longWidth = options.integer("width", 4000);
+        const long longHeight = options.integer("height", 3000);
+        if (runs < 1)
+            throw std::invalid_argument("--runs takes 1 or more");
+        if (longWidth < 1 || longHeight < 1 || longWidth > 20000 || longHeight > 20000)
+            throw std::invalid_argument("--width and --height take 1 to 20000");
+        const int width = static_cast<int>(longWidth);
+        const int height = static_cast<int>(longHeight);
         const fs::path small = folder / "10000";
         const fs::path large = folder / "100000";
         if (!fs::exists(large / "Pictures") || !fs::exists(small / "Pictures")) {
@@ -260,7 +266,7 @@ int main(int argc, char* argv[])
         runChild(self, small, false);
         runChild(self, large, false);
         std::vector<ListRun> smallRuns, largeRuns;
-        for (int run = 0; run < runs; ++run) {
+        for (long run = 0; run < runs; ++run) {
             const bool smallFirst = run % 2 == 0;
             for (int side = 0; side < 2; ++side) {
                 const bool isSmall = (side == 0) == smallFirst;
