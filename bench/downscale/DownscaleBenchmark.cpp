@@ -57,6 +57,10 @@ int main(int argc, char** argv)
 {
     const bench::CommandLine options(argc, argv, {"rounds"});
     const long rounds = options.integer("rounds", 9);
+    if (rounds < 1) {
+        std::fprintf(stderr, "bench_downscale: --rounds takes 1 or more\n");
+        return 1;
+    }
     const std::size_t side = 128;
     const std::pair<std::size_t, std::size_t> sizes[] = {{500, 375}, {1000, 750}, {2000, 1500}, {4000, 3000}};
     std::printf("%-12s %14s %14s %8s\n", "input", "area ms", "pixman ms", "ratio");
