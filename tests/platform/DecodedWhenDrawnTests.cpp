@@ -169,4 +169,26 @@ TEST(DecodedWhenDrawnFaults, ABrokenFileSaysSoOnceWhenDrawnAndAChangedOneIsNotDr
     EXPECT_NE(log.messages()[0].find("changed since it was opened"), std::string::npos) << log.text();
 }
 
+// Replaced by another photo of the same sides and kind, the file still holds
+// another image than the one opened: it is not drawn as the new photo.
+TEST(DecodedWhenDrawnFaults, AFileRewrittenWithAPhotoOfTheSameSidesIsNotDrawn)
+{
+    const TemporaryFile changing(jpeg(wide, tall));
+    Ref<UIImage> changed = UIImage::imageWithContentsOfFile(changing.path());
+    ASSERT_TRUE(changed);
+    Bytes inverted = photoPixels(wide, tall, 3);
+    for (std::uint8_t& byte : inverted)
+        byte = static_cast<std::uint8_t>(255 - byte);
+    const Bytes other = encodeJPEG(wide, tall, inverted, {});
+    FILE* rewritten = std::fopen(changing.path().c_str(), "wb");
+    ASSERT_TRUE(rewritten);
+    std::fwrite(other.data(), 1, other.size(), rewritten);
+    std::fclose(rewritten);
+    LogCapture log;
+    const std::vector<std::uint8_t> drawn = drawnInto(changed->CGImage(), 64, 64);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](std::uint8_t byte) { return byte == 0; }));
+    ASSERT_EQ(log.messages().size(), 1u) << log.text();
+    EXPECT_NE(log.messages()[0].find("changed since it was opened"), std::string::npos) << log.text();
+}
+
 }
