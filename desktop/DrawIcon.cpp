@@ -71,22 +71,8 @@ void draw(cairo_t* cr)
     face(cr, {centre, topRight, bottomRight, bottom}, 0.72);
 }
 
-bool writePNG(const std::filesystem::path& folder, int size)
-{
-    const std::filesystem::path path = folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
-    std::error_code error;   // a folder that cannot be made fails the write
-    std::filesystem::create_directories(path, error);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, size, size);
-    draw(cr);
-    cairo_destroy(cr);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, (path / "pelorin.png").c_str());
-    cairo_surface_destroy(surface);
-    return status == CAIRO_STATUS_SUCCESS;
-}
-
-bool writePixels(const std::filesystem::path& path, int size)
+// The icon drawn at SIZE x SIZE pixels; the caller destroys the surface.
+cairo_surface_t* drawnIcon(int size)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
@@ -94,6 +80,23 @@ bool writePixels(const std::filesystem::path& path, int size)
     draw(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    return surface;
+}
+
+bool writePNG(const std::filesystem::path& folder, int size)
+{
+    const std::filesystem::path path = folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+    std::error_code error;   // a folder that cannot be made fails the write
+    std::filesystem::create_directories(path, error);
+    cairo_surface_t* surface = drawnIcon(size);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, (path / "pelorin.png").c_str());
+    cairo_surface_destroy(surface);
+    return status == CAIRO_STATUS_SUCCESS;
+}
+
+bool writePixels(const std::filesystem::path& path, int size)
+{
+    cairo_surface_t* surface = drawnIcon(size);
     std::ofstream out(path);
     out << "// Drawn by pelorin-icon at build time.\n#include <cstdint>\n"
         << "inline constexpr int windowIconSize = " << size << ";\n"

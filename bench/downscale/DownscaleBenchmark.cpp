@@ -6,14 +6,16 @@
 // to a whole 12-megapixel photo.
 
 #include "CommandLine.h"
+#include "PhotoScene.h"
 #include "Statistics.h"
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGContext.h"
 #include "ImageIO/Decoding.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -27,24 +29,25 @@ double cpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Smooth light with fine grain, opaque, as a decoder leaves it.
-imageio::Canvas photoCanvas(std::size_t width, std::size_t height)
+// Painted once a size and copied into each round's canvas: the scene costs far
+// more to paint than the shrink it feeds.
+std::vector<std::uint8_t> photoPixels(std::size_t width, std::size_t height)
+{
+    std::vector<std::uint8_t> pixels(width * height * 4);
+    bench::PhotoScene scene(width, height);
+    for (std::size_t y = 0; y < height; ++y)
+        scene.paintRow(pixels.data() + y * width * 4, 4);
+    return pixels;
+}
+
+// A canvas as a decoder leaves it, opaque, holding those pixels.
+imageio::Canvas photoCanvas(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& pixels)
 {
     imageio::Canvas canvas;
     std::string failure;
-    canvas.allocate(width, height, imageio::maxPixels, false, failure);
-    std::uint32_t state = 1;
-    for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* row = canvas.row(y);
-        for (std::size_t x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(state >> 28) - 8;
-            row[x * 4 + 0] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(x * 255 / width) + grain, 0, 255));
-            row[x * 4 + 1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 255 / height) + grain, 0, 255));
-            row[x * 4 + 2] = static_cast<std::uint8_t>(128 + grain);
-            row[x * 4 + 3] = 255;
-        }
-    }
+    if (!canvas.allocate(width, height, imageio::maxPixels, false, failure))
+        throw std::runtime_error("no canvas of " + std::to_string(width) + " x " + std::to_string(height) + ": " + failure);
+    std::memcpy(canvas.row(0), pixels.data(), pixels.size());
     return canvas;
 }
 
@@ -54,17 +57,22 @@ int main(int argc, char** argv)
 {
     const bench::CommandLine options(argc, argv, {"rounds"});
     const long rounds = options.integer("rounds", 9);
+    if (rounds < 1) {
+        std::fprintf(stderr, "bench_downscale: --rounds takes 1 or more\n");
+        return 1;
+    }
     const std::size_t side = 128;
     const std::pair<std::size_t, std::size_t> sizes[] = {{500, 375}, {1000, 750}, {2000, 1500}, {4000, 3000}};
     std::printf("%-12s %14s %14s %8s\n", "input", "area ms", "pixman ms", "ratio");
     for (const auto& [width, height] : sizes) {
-        imageio::Canvas forImage = photoCanvas(width, height);
+        const std::vector<std::uint8_t> pixels = photoPixels(width, height);
+        imageio::Canvas forImage = photoCanvas(width, height, pixels);
         Ref<CGImage> image = std::move(forImage).makeImage();
         std::size_t fittedWidth = 0, fittedHeight = 0;
         imageio::fittedSize(width, height, side, fittedWidth, fittedHeight);
         std::vector<double> area, pixman;
         for (long round = 0; round < rounds; ++round) {
-            imageio::Canvas canvas = photoCanvas(width, height);   // not timed
+            imageio::Canvas canvas = photoCanvas(width, height, pixels);   // not timed
             std::string failure;
             double start = cpuSeconds();
             imageio::shrinkToFit(canvas, side, failure);

@@ -97,13 +97,14 @@ View* viewIn(UIImagePickerController* picker)
 }
 
 // A fling up through the grid: the finger down, moving fast, lifting.
-void fling(UITouchTracker& tracker, bench::PickerScreen& screen)
+// `displayPass` draws each frame the finger is seen in.
+void fling(UITouchTracker& tracker, const std::function<void()>& displayPass)
 {
     NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
     tracker.touchInput({backend::TouchPhase::began, {{1, 160, 420}}});
     for (float y = 380; y >= 100; y -= 70) {
         runLoop->runFor(0.004);
-        screen.displayPass();
+        displayPass();
         tracker.touchInput({backend::TouchPhase::moved, {{1, 160, y}}});
     }
     tracker.touchInput({backend::TouchPhase::ended, {{1, 160, 100}}});
@@ -168,13 +169,17 @@ int child(const fs::path& folder, bool wholeRun)
     // End to end, fling after fling; the longest display pass meanwhile.
     double longestPass = 0;
     double longestPassCPU = 0;
+    // The passes under the finger count as much as those of the glide after it.
+    const auto timedPass = [&] {
+        bench::Stopwatch pass;
+        const double cpuBefore = threadCPUSeconds();
+        screen.displayPass();
+        longestPass = std::max(longestPass, pass.elapsedSeconds());
+        longestPassCPU = std::max(longestPassCPU, threadCPUSeconds() - cpuBefore);
+    };
     const auto timedPasses = [&](const std::function<bool()>& done) {
         for (;;) {
-            bench::Stopwatch pass;
-            const double cpuBefore = threadCPUSeconds();
-            screen.displayPass();
-            longestPass = std::max(longestPass, pass.elapsedSeconds());
-            longestPassCPU = std::max(longestPassCPU, threadCPUSeconds() - cpuBefore);
+            timedPass();
             if (done())
                 return;
             runLoop->runFor(0.001);
@@ -185,7 +190,7 @@ int child(const fs::path& folder, bool wholeRun)
     int flings = 0;
     bench::Stopwatch scrolling;
     while (grid->contentOffset() < bottom - 1 && flings < 500) {
-        fling(tracker, screen);
+        fling(tracker, timedPass);
         ++flings;
         timedPasses([&] { return !grid->isDecelerating(); });
     }
@@ -228,12 +233,6 @@ ListRun listRunOf(const std::string& text)
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -245,9 +244,15 @@ int main(int argc, char* argv[])
         if (!mode.empty())
             return child(folder, mode == "whole");
 
-        const int runs = static_cast<int>(options.integer("runs", 5));
-        const int width = static_cast<int>(options.integer("width", 4000));
-        const int height = static_cast<int>(options.integer("height", 3000));
+        const long runs = options.integer("runs", 5);
+        const long longWidth = options.integer("width", 4000);
+        const long longHeight = options.integer("height", 3000);
+        if (runs < 1)
+            throw std::invalid_argument("--runs takes 1 or more");
+        if (longWidth < 1 || longHeight < 1 || longWidth > 20000 || longHeight > 20000)
+            throw std::invalid_argument("--width and --height take 1 to 20000");
+        const int width = static_cast<int>(longWidth);
+        const int height = static_cast<int>(longHeight);
         const fs::path small = folder / "10000";
         const fs::path large = folder / "100000";
         if (!fs::exists(large / "Pictures") || !fs::exists(small / "Pictures")) {
@@ -261,7 +266,7 @@ int main(int argc, char* argv[])
         runChild(self, small, false);
         runChild(self, large, false);
         std::vector<ListRun> smallRuns, largeRuns;
-        for (int run = 0; run < runs; ++run) {
+        for (long run = 0; run < runs; ++run) {
             const bool smallFirst = run % 2 == 0;
             for (int side = 0; side < 2; ++side) {
                 const bool isSmall = (side == 0) == smallFirst;
@@ -276,12 +281,13 @@ int main(int argc, char* argv[])
                 cpu.push_back(run.cpu);
                 added.push_back(run.added);
             }
+            const bench::Summary listed = bench::summarize(list);
+            const double cpuMedian = bench::summarize(cpu).median;
             std::printf("%-8s list on screen %7.1f ms (range %.1f to %.1f), covers %7.1f ms, cpu %7.1f ms, "
                         "memory added %6.1f MiB\n",
-                        name, median(list) * 1e3, *std::min_element(list.begin(), list.end()) * 1e3,
-                        *std::max_element(list.begin(), list.end()) * 1e3, median(covers) * 1e3, median(cpu) * 1e3,
-                        median(added) / 1024);
-            return std::make_pair(median(list), median(cpu));
+                        name, listed.median * 1e3, listed.minimum * 1e3, listed.maximum * 1e3,
+                        bench::summarize(covers).median * 1e3, cpuMedian * 1e3, bench::summarize(added).median / 1024);
+            return std::make_pair(listed.median, cpuMedian);
         };
         const auto [smallList, smallCPU] = report("10,000", smallRuns);
         const auto [largeList, largeCPU] = report("100,000", largeRuns);

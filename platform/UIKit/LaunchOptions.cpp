@@ -179,13 +179,14 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
         const int code = getopt_long(argc, argv.data(), noShortOptions, table.data(), nullptr);
         if (code == -1)
             break;
-        if (code == ':') {
-            failure = "--" + std::string(optionTable[optopt - firstOptionCode].name) + " needs a value";
-            return std::nullopt;
-        }
-        const int index = code - firstOptionCode;
+        // A missing value names its option in optopt.
+        const int index = (code == ':' ? optopt : code) - firstOptionCode;
         if (index < 0 || index >= optionCount || !namedWhole(words[at], optionTable[index])) {
             failure = "unknown option '" + words[at] + "'";
+            return std::nullopt;
+        }
+        if (code == ':') {
+            failure = "--" + std::string(optionTable[index].name) + " needs a value";
             return std::nullopt;
         }
         if (!optionTable[index].read(options, optarg, failure))

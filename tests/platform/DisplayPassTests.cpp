@@ -1,6 +1,7 @@
 // The display pass: views draw on every pass; the screen is composed only
 // for a host that looks at every screen, or for a capture.
 
+#include "Foundation/NSRunLoop.h"
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIWindow.h"
 
@@ -63,6 +64,22 @@ TEST_F(DisplayPass, AHostThatLooksGetsEachScreenThatChanged)
     run.displayPass();
     EXPECT_EQ(view->drawn, 2);
     EXPECT_EQ(host.backend().framesPresented(), 2u);
+}
+
+TEST_F(DisplayPass, HiddenNothingIsDrawnAndNoTimerFiresUntilTheScreenShowsAgain)
+{
+    host.backend().setWantsEveryScreen(true);
+    run.screenVisibilityChanged(false);
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->timersSuspended());
+    run.displayPass();
+    EXPECT_EQ(view->drawn, 0);
+    EXPECT_EQ(host.backend().framesPresented(), 0u);
+
+    run.screenVisibilityChanged(true);
+    EXPECT_FALSE(NSRunLoop::mainRunLoop()->timersSuspended());
+    run.displayPass();
+    EXPECT_EQ(view->drawn, 1);
+    EXPECT_EQ(host.backend().framesPresented(), 1u);
 }
 
 }

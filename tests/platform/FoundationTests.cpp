@@ -176,6 +176,20 @@ TEST_F(RunLoopTest, ARepeatingTimerSkipsTheFiresItMissed)
     EXPECT_EQ(timer->fireTime(), 400000000u);
 }
 
+TEST_F(RunLoopTest, SuspendedTimersFireNoneAndResumedOneThatFellDueFiresOnce)
+{
+    Ref<Witness> target = witness(gone, "target");
+    NSTimer* timer = NSTimer::scheduledTimerWithTimeInterval(0.25, target, SEL(&Witness::tick), nullptr, true);
+    runLoop->setTimersSuspended(true);
+    runLoop->runFor(1.0);
+    EXPECT_EQ(target->fired, 0);
+    EXPECT_EQ(host.clock().now(), 1000000000u);
+    runLoop->setTimersSuspended(false);
+    runLoop->runFor(0.1);
+    EXPECT_EQ(target->fired, 1);   // at 1.0, for the four it missed
+    EXPECT_EQ(timer->fireTime(), 1250000000u);
+}
+
 TEST_F(RunLoopTest, TimersDueTogetherFireInTheOrderTheyWereScheduled)
 {
     std::vector<std::string> order;

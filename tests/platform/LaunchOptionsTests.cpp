@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionRefusal{"Unknown", {"--spin"}, "unknown option '--spin'"},
         OptionRefusal{"ShortOption", {"-hx"}, "unknown option '-hx'"},
         OptionRefusal{"AbbreviatedName", {"--head", "--run-for", "1"}, "unknown option '--head'"},
+        OptionRefusal{"AbbreviatedNameWithoutItsValue", {"--headless", "--run"}, "unknown option '--run'"},
         OptionRefusal{"FlagWithAValue", {"--headless=yes", "--run-for", "1"}, "unknown option '--headless=yes'"},
         OptionRefusal{"AWordThatIsNoOption", {"--headless", "photo.png", "--run-for", "1"},
                       "unknown option 'photo.png'"},

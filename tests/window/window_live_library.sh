@@ -7,8 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
 run_in_x_session "$@"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 photos=$scratch/Pictures
 mkdir -p "$photos/2024/05"
 
@@ -17,7 +16,6 @@ touch -d '2024-05-01 12:00' "$photos/2024/05/red.png"
 
 export XDG_CACHE_HOME=$scratch/cache
 start_pelorin "$1" --photos "$photos"
-trap 'stop_pelorin; rm -rf "$scratch"' EXIT
 
 xdotool mousemove --window "$window" 160 440 click 1
 # The album (a folder two levels deep) opens straight on its grid.

@@ -7,15 +7,13 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
 run_in_x_session "$@"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 photos=$scratch/Pictures
 mkdir "$photos"
 write_png "$photos/red.png" 255 0 0
 
 export XDG_CACHE_HOME=$scratch/cache
 start_pelorin "$1" --photos "$photos"
-trap 'stop_pelorin; rm -rf "$scratch"' EXIT
 
 expect_pixel 160 240 "255 255 255" "the bare cube"
 xdotool mousemove --window "$window" 160 440 click 1

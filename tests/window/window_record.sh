@@ -7,11 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
 run_in_x_session "$@"
 
-recording_dir=$(mktemp -d)
-recording=$recording_dir/run.webp
+make_scratch
+recording=$scratch/run.webp
 started=$(date +%s.%N)
 start_pelorin "$1" --window-scale 2 --record "$recording"
-trap 'stop_pelorin; rm -rf "$recording_dir"' EXIT
 
 xdotool mousemove --window "$window" 200 400 sleep 0.2 mousedown 1 \
     mousemove --window "$window" 260 400 mousemove --window "$window" 320 410 \

@@ -34,6 +34,16 @@ stop_pelorin() {
     if [ -n "${session_dir:-}" ]; then
         rm -rf "$session_dir"
     fi
+    if [ -n "${scratch:-}" ]; then
+        rm -rf "$scratch"
+    fi
+}
+
+# A folder of the test's own, for what it gives the program before starting
+# it (photos, a recording's path): sets scratch, removed when the test ends.
+make_scratch() {
+    scratch=$(mktemp -d)
+    trap stop_pelorin EXIT
 }
 
 # Starts the program, with any options after it, and waits for its window;
