@@ -93,8 +93,10 @@ struct LibraryWatcher::State {
                         first = last;
                     settling = true;
                 }
-                continue;
             }
+            // Checked after every read too: a folder written to without a
+            // pause (a long copy) keeps events waiting, and would otherwise
+            // put off the telling past its latest moment until it stops.
             if (settling && Clock::now() >= settled()) {
                 settling = false;
                 changed();
