@@ -147,7 +147,9 @@ void composite(pixman_op_t op, pixman_image_t* source, const CGContext& context,
 using DrawRows = std::function<void(int y0, int y1)>;
 
 // Rows [y0, y1) split into at most `bands` bands, each run on the group's
-// workers; one band is drawn here and now.
+// workers (the thread that waits for the group draws those none has taken):
+// drawing a slab so overlaps reading the next. Rows too few to split are
+// drawn here and now.
 void inBands(int y0, int y1, unsigned bands, const Placement& at, WorkGroup& group, const DrawRows& draw)
 {
     const auto rows = static_cast<std::uint64_t>(y1 - y0);

@@ -409,11 +409,11 @@ bool setOutputColours(jpeg_decompress_struct& info, std::string& failure)
     return true;
 }
 
-bool decodeJPEGData(Input input, const Request& request, Decoded& decoded, std::string& failure,
-                    bool mayUseEmbedded)
+// The image of a session whose header is read.
+bool decodeOpened(std::unique_ptr<JPEGSession> session, const Request& request, Decoded& decoded,
+                  std::string& failure, bool mayUseEmbedded)
 {
-    auto session = std::make_unique<JPEGSession>();
-    if (!openSession(*session, input, failure) || !storedSize(*session, request, failure))
+    if (!storedSize(*session, request, failure))
         return false;
     jpeg_decompress_struct& info = session->info;
     const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
@@ -472,22 +472,22 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
 {
     const Input input{exif.thumbnail.data(), exif.thumbnail.size()};
     std::string ignored;
-    JPEGSession probe;
-    if (!openSession(probe, input, ignored))
+    auto probe = std::make_unique<JPEGSession>();
+    if (!openSession(*probe, input, ignored))
         return false;
-    const double width = probe.info.image_width;
-    const double height = probe.info.image_height;
+    const double width = probe->info.image_width;
+    const double height = probe->info.image_height;
     if (std::max(width, height) < static_cast<double>(request.thumbnailSize))
         return false;
     const double photoShape = static_cast<double>(main.info.image_width) / main.info.image_height;
     if (std::abs(width / height - photoShape) > 0.02 * photoShape)
         return false;
+    const bool ownProfile = probe->iccPartCount > 0 || probe->iccDamaged;
     Request whole = request;
     whole.embeddedOnly = false;
     Decoded thumbnail;
-    if (!decodeJPEGData(input, whole, thumbnail, ignored, false) || !thumbnail.warning.empty())
+    if (!decodeOpened(std::move(probe), whole, thumbnail, ignored, false) || !thumbnail.warning.empty())
         return false;
-    const bool ownProfile = probe.iccPartCount > 0 || probe.iccDamaged;
     const ColorConversion colour = ownProfile ? ColorConversion() : conversionFor(profile, PixelLayout::rgba, ignored);
     Canvas& canvas = thumbnail.canvas;
     colour.convert(canvas.row(0), canvas.width(), canvas.height(), canvas.bytesPerRow());
@@ -627,7 +627,8 @@ bool readJPEGProperties(Input input, const Request& request, Properties& propert
 
 bool decodeJPEG(Input input, const Request& request, Decoded& decoded, std::string& failure)
 {
-    return decodeJPEGData(input, request, decoded, failure, true);
+    auto session = std::make_unique<JPEGSession>();
+    return openSession(*session, input, failure) && decodeOpened(std::move(session), request, decoded, failure, true);
 }
 
 }

@@ -314,13 +314,6 @@ std::vector<Photo> newestFirst(std::vector<ListedPhoto> listed)
     return photos;
 }
 
-std::string baseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.empty() ? path : name;
-}
-
 // The dropped photos that are files named as photos, the latest first, each once.
 std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped, LeftOutLog& log)
 {
@@ -341,6 +334,13 @@ std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped, LeftOu
     return photos;
 }
 
+}
+
+std::string albumName(const std::string& folder)
+{
+    const std::size_t slash = folder.find_last_of('/');
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    return name.empty() ? folder : name;
 }
 
 std::string freshnessKey(const Photo& photo)
@@ -426,7 +426,7 @@ Library readLibrary(const std::string& folder, const std::vector<std::string>& d
     std::vector<Photo> first = droppedPhotos(dropped, log);
     appendUnseen(first, newestFirst(std::move(albums[0])), [](const Photo& photo) { return photo.path; });
     if (!first.empty())
-        library.albums.push_back(Album{baseName(folder), folder, std::move(first)});
+        library.albums.push_back(Album{albumName(folder), folder, std::move(first)});
     for (std::size_t i = 1; i < albums.size(); ++i) {
         if (albums[i].empty())
             continue;

@@ -43,6 +43,9 @@ struct Album {
     std::vector<Photo> photos;   // newest first
 };
 
+// The name an album of that folder goes by: the folder's last name.
+std::string albumName(const std::string& folder);
+
 struct Library {
     std::string folder;
     std::vector<Album> albums;          // the folder's own album first, when it has photos

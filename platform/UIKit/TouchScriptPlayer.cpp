@@ -57,7 +57,7 @@ void TouchScriptPlayer::capture(const std::string& path)
 {
     std::string failure;
     if (!run_.capture(path, failure)) {
-        backend::reportError("cannot write " + path + ": " + failure);
+        backend::reportWriteFailure(path, failure);
         failed_ = true;
     }
 }

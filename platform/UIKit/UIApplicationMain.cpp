@@ -113,7 +113,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     // be written is known now, not after the run (the file staged to find out
     // goes again at once).
     if (!options->capturePath.empty() && !StagedFile::create(options->capturePath, failure)) {
-        backend::reportError("cannot write " + options->capturePath + ": " + failure);
+        backend::reportWriteFailure(options->capturePath, failure);
         return exitFailure;
     }
 
@@ -166,7 +166,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     const bool recorded = run.finishRunRecording() && scriptRecorded;
     int status = run.failed() || (player && player->failed()) || !recorded ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
-        backend::reportError("cannot write " + options->capturePath + ": " + failure);
+        backend::reportWriteFailure(options->capturePath, failure);
         status = exitFailure;
     }
     tearDown(interfaceObjects);

@@ -78,12 +78,6 @@ LibraryWatching& watchingLibrary()
     return watching;
 }
 
-std::string folderName(const std::string& folder)
-{
-    const std::size_t slash = folder.find_last_of('/');
-    return slash == std::string::npos || slash + 1 == folder.size() ? folder : folder.substr(slash + 1);
-}
-
 }
 
 void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePickerController* picker)
@@ -415,7 +409,7 @@ void UIImagePickerController::showAlbum(std::size_t album)
     } else if (album == 0) {
         // A library without photos: the folder's own album, empty.
         shown = std::make_shared<const photos::Album>(
-            photos::Album{folderName(screen.library->folder), screen.library->folder, {}});
+            photos::Album{photos::albumName(screen.library->folder), screen.library->folder, {}});
     } else {
         return;
     }

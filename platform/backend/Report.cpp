@@ -16,6 +16,11 @@ void reportError(std::string_view message)
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+void reportWriteFailure(const std::string& path, const std::string& failure)
+{
+    reportError("cannot write " + escaped(path) + ": " + failure);
+}
+
 std::string escaped(std::string_view text)
 {
     static const char hex[] = "0123456789abcdef";

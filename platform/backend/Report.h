@@ -7,6 +7,9 @@
 
 namespace backend {
 void reportError(std::string_view message);
+// "cannot write PATH: REASON", the path escaped as below: it may come from a
+// script.
+void reportWriteFailure(const std::string& path, const std::string& failure);
 
 // A word from a file, quoted for such a line: 'word', its control characters
 // escaped (\x1b), a long word cut short ('...').

@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 1,
                 "pelorin: cannot write /nonexistent/out.png: No such file or directory"},
+        // The path as given, its control characters kept off the terminal.
+        Refusal{"UnwritableCaptureWithAnEscapeInItsPath",
+                {"--headless", "--run-for", "0.1", "--capture", "/nonexistent/\x1b[2Jout.png"},
+                {},
+                1,
+                "pelorin: cannot write /nonexistent/\\x1b[2Jout.png: No such file or directory"},
         // Refused before anything runs: before the window is looked for.
         Refusal{"UnwritableCaptureBeforeTheRun", {"--capture", "/nonexistent/out.png"}, {"DISPLAY", "WAYLAND_DISPLAY"},
                 1, "pelorin: cannot write /nonexistent/out.png: No such file or directory"}),

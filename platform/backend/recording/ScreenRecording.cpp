@@ -66,7 +66,7 @@ bool ScreenRecording::finish(Nanoseconds end, std::string& failure)
 
 void reportRecordingFailure(const std::string& path, const std::string& failure)
 {
-    reportError("cannot record to " + path + ": " + failure);
+    reportError("cannot record to " + escaped(path) + ": " + failure);
 }
 
 }
