@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <deque>
 #include <utility>
 
@@ -27,6 +28,35 @@ void logAbout(const std::string& name, const std::string& what)
 {
     NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
 }
+
+// Which file a path names, and which version of it: a file replaced, or
+// rewritten in place, with another photo of the same sides and kind is told
+// apart from the one the image was made from.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const std::string& path)
+    {
+        FileStamp stamp;
+        struct stat status {};
+        if (path.empty() || ::stat(path.c_str(), &status) != 0)
+            return stamp;
+        stamp.device = status.st_dev;
+        stamp.inode = status.st_ino;
+        stamp.size = status.st_size;
+        stamp.modified = status.st_mtim;
+        return stamp;
+    }
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
 
 bool sameImage(const Properties& a, const Properties& b)
 {
@@ -101,7 +131,8 @@ private:
 class SourceDecoder final : public CGImageDecoder {
 public:
     SourceDecoder(std::string path, Ref<NSData> data, std::uint64_t maxPixels, Properties properties)
-        : path_(std::move(path)), data_(std::move(data)), maxPixels_(maxPixels), properties_(properties)
+        : path_(std::move(path)), data_(std::move(data)), maxPixels_(maxPixels), properties_(properties),
+          stamp_(data_ ? FileStamp{} : FileStamp::of(path_))
     {
     }
 
@@ -163,7 +194,7 @@ private:
         Properties now;
         if (!source->properties(now, failure))
             return nullptr;
-        if (!sameImage(now, properties_)) {
+        if (!sameImage(now, properties_) || (!data_ && !(FileStamp::of(path_) == stamp_))) {
             failure = "the file changed since it was opened";
             return nullptr;
         }
@@ -174,6 +205,7 @@ private:
     Ref<NSData> data_;
     std::uint64_t maxPixels_;
     Properties properties_;
+    FileStamp stamp_;   // the file's, as it was when the image was made
     std::unique_ptr<SourceRowStream> ahead_;   // the next drawing's stream, decoded in part
 };
 

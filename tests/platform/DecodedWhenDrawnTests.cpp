@@ -136,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, DecodedWhenDrawn, testing::ValuesIn(drawnCa
                              return name;
                          });
 
+// An image made from a file that is then rewritten in place with OTHER draws
+// nothing, and says once that its file changed.
+void expectNotDrawnOnceRewritten(const Bytes& original, const Bytes& other)
+{
+    const TemporaryFile changing(original);
+    Ref<UIImage> changed = UIImage::imageWithContentsOfFile(changing.path());
+    ASSERT_TRUE(changed);
+    FILE* rewritten = std::fopen(changing.path().c_str(), "wb");
+    ASSERT_TRUE(rewritten);
+    std::fwrite(other.data(), 1, other.size(), rewritten);
+    std::fclose(rewritten);
+    LogCapture log;
+    const std::vector<std::uint8_t> drawn = drawnInto(changed->CGImage(), 64, 64);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](std::uint8_t byte) { return byte == 0; }));
+    ASSERT_EQ(log.messages().size(), 1u) << log.text();
+    EXPECT_NE(log.messages()[0].find("changed since it was opened"), std::string::npos) << log.text();
+}
+
 // A file that breaks off part-way is drawn with the rest grey and said once,
 // when it is drawn; a file that changed since it was opened is not drawn,
 // and says so.
@@ -154,19 +172,17 @@ TEST(DecodedWhenDrawnFaults, ABrokenFileSaysSoOnceWhenDrawnAndAChangedOneIsNotDr
         EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{128, 128, 128, 255}));
     }
 
-    const TemporaryFile changing(file);
-    Ref<UIImage> changed = UIImage::imageWithContentsOfFile(changing.path());
-    ASSERT_TRUE(changed);
-    const Bytes other = jpeg(wide / 2, tall);
-    FILE* rewritten = std::fopen(changing.path().c_str(), "wb");
-    ASSERT_TRUE(rewritten);
-    std::fwrite(other.data(), 1, other.size(), rewritten);
-    std::fclose(rewritten);
-    LogCapture log;
-    const std::vector<std::uint8_t> drawn = drawnInto(changed->CGImage(), 64, 64);
-    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](std::uint8_t byte) { return byte == 0; }));
-    ASSERT_EQ(log.messages().size(), 1u) << log.text();
-    EXPECT_NE(log.messages()[0].find("changed since it was opened"), std::string::npos) << log.text();
+    expectNotDrawnOnceRewritten(file, jpeg(wide / 2, tall));
+}
+
+// Replaced by another photo of the same sides and kind, the file still holds
+// another image than the one opened: it is not drawn as the new photo.
+TEST(DecodedWhenDrawnFaults, AFileRewrittenWithAPhotoOfTheSameSidesIsNotDrawn)
+{
+    Bytes inverted = photoPixels(wide, tall, 3);
+    for (std::uint8_t& byte : inverted)
+        byte = static_cast<std::uint8_t>(255 - byte);
+    expectNotDrawnOnceRewritten(jpeg(wide, tall), encodeJPEG(wide, tall, inverted, {}));
 }
 
 }
