@@ -5,6 +5,7 @@
 // two interleaved round by round, for inputs from a scaled JPEG decode's size
 // to a whole 12-megapixel photo.
 
+#include "CPUTime.h"
 #include "CommandLine.h"
 #include "PhotoScene.h"
 #include "Statistics.h"
@@ -16,18 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Painted once a size and copied into each round's canvas: the scene costs far
 // more to paint than the shrink it feeds.
@@ -74,19 +67,19 @@ int main(int argc, char** argv)
         for (long round = 0; round < rounds; ++round) {
             imageio::Canvas canvas = photoCanvas(width, height, pixels);   // not timed
             std::string failure;
-            double start = cpuSeconds();
+            double start = bench::processCPUSeconds();
             imageio::shrinkToFit(canvas, side, failure);
-            area.push_back((cpuSeconds() - start) * 1e3);
+            area.push_back((bench::processCPUSeconds() - start) * 1e3);
 
             std::vector<std::uint32_t> pixels(fittedWidth * fittedHeight);
-            start = cpuSeconds();
+            start = bench::processCPUSeconds();
             Ref<CGContext> context = CGBitmapContextCreate(pixels.data(), fittedWidth, fittedHeight, 8,
                                                            fittedWidth * 4, CGColorSpaceCreateDeviceRGB(),
                                                            kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
             CGContextDrawImage(context, CGRectMake(0, 0, static_cast<CGFloat>(fittedWidth), static_cast<CGFloat>(fittedHeight)),
                                image);
             CGContextRelease(context);
-            pixman.push_back((cpuSeconds() - start) * 1e3);
+            pixman.push_back((bench::processCPUSeconds() - start) * 1e3);
         }
         const double a = bench::summarize(area).median, p = bench::summarize(pixman).median;
         std::printf("%4zux%-7zu %14.3f %14.3f %8.2f\n", width, height, a, p, p / a);

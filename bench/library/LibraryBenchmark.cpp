@@ -10,6 +10,7 @@
 //   thumbnails; a photo copied into it until it is on screen; flings through
 //   it from end to end, and the longest gap between two frames meanwhile.
 
+#include "CPUTime.h"
 #include "CommandLine.h"
 #include "PickerBench.h"
 #include "Statistics.h"
@@ -27,9 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -72,21 +71,6 @@ std::size_t kibibytesIn(const char* field)
     return 0;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double threadCPUSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 template <class View>
 View* viewIn(UIImagePickerController* picker)
 {
@@ -123,7 +107,7 @@ int child(const fs::path& folder, bool wholeRun)
 
     std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts from here
     const std::size_t before = kibibytesIn("VmRSS:");
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = bench::processCPUSeconds();
     bench::Stopwatch tap;
     screen.presenter->presentModalViewController(picker, false);
     PhotoGridView* grid = viewIn<PhotoGridView>(picker);
@@ -136,7 +120,7 @@ int child(const fs::path& folder, bool wholeRun)
         return listShown > 0 && runLoop->awaitedWork() == 0;
     });
     const double coversShown = tap.elapsedSeconds();
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = bench::processCPUSeconds() - cpuBefore;
     const std::size_t added = kibibytesIn("VmHWM:") - before;
     std::printf("list %.4f covers %.4f cpu %.4f added %zu\n", listShown, coversShown, cpu, added);
     if (!wholeRun)
@@ -172,10 +156,10 @@ int child(const fs::path& folder, bool wholeRun)
     // The passes under the finger count as much as those of the glide after it.
     const auto timedPass = [&] {
         bench::Stopwatch pass;
-        const double cpuBefore = threadCPUSeconds();
+        const double cpuBefore = bench::threadCPUSeconds();
         screen.displayPass();
         longestPass = std::max(longestPass, pass.elapsedSeconds());
-        longestPassCPU = std::max(longestPassCPU, threadCPUSeconds() - cpuBefore);
+        longestPassCPU = std::max(longestPassCPU, bench::threadCPUSeconds() - cpuBefore);
     };
     const auto timedPasses = [&](const std::function<bool()>& done) {
         for (;;) {

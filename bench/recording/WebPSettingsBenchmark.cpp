@@ -5,13 +5,12 @@
 // compression is timed on the thread's CPU clock, so that the load of the
 // machine moves the times less; settings take turns frame by frame.
 
+#include "CPUTime.h"
 #include "CommandLine.h"
 #include "backend/recording/FrameCanvas.h"
 
 #include <webp/demux.h>
 #include <webp/encode.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,13 +32,6 @@ struct Setting {
     double cpuSeconds = 0;
     std::size_t bytes = 0;
 };
-
-double threadCPUSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 int countBytes(const std::uint8_t*, std::size_t size, const WebPPicture* picture)
 {
@@ -64,9 +56,9 @@ void compress(Setting& setting, std::uint32_t* pixels, int width, int height, in
     picture.argb_stride = stride;
     picture.writer = countBytes;
     picture.custom_ptr = &setting.bytes;
-    const double before = threadCPUSeconds();
+    const double before = bench::threadCPUSeconds();
     const bool encoded = WebPEncode(&config, &picture);
-    setting.cpuSeconds += threadCPUSeconds() - before;
+    setting.cpuSeconds += bench::threadCPUSeconds() - before;
     WebPPictureFree(&picture);
     if (!encoded)
         throw std::runtime_error("WebPEncode failed");

@@ -10,6 +10,7 @@
 #include "AppFrameLoop.h"
 #include "BareGLES.h"
 #include "BareTexturePipeline.h"
+#include "CPUTime.h"
 #include "CommandLine.h"
 #include "Statistics.h"
 #include "Stopwatch.h"
@@ -21,7 +22,6 @@
 #include "UIKit/UIImage.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,13 +265,6 @@ Bytes withProfile(const Bytes& jpeg, const Bytes& profile)
     return file;
 }
 
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The full decode (CGImageSource::createImage, from memory) of the photo as
 // it is, with an Adobe RGB profile (converted), and with an sRGB profile
 // (found to change nothing, so not run), interleaved; wall time, and the CPU
@@ -291,14 +284,14 @@ void compareColourConversion(const std::string& photo, long repeats)
     for (long i = 0; i < repeats; ++i)
         for (std::size_t k = 0; k < 3; ++k) {
             Ref<NSData> data = NSData::dataWithBytes(kinds[k].file.data(), kinds[k].file.size());
-            const double cpuBefore = processSeconds();
+            const double cpuBefore = bench::processCPUSeconds();
             const bench::Stopwatch stopwatch;
             std::string failure;
             Ref<CGImageSource> source = CGImageSourceCreateWithData(data);
             if (!source || !source->createImage(failure))
                 throw std::runtime_error(std::string("cannot decode the photo with ") + kinds[k].name + ": " + failure);
             wall[k].push_back(stopwatch.elapsedSeconds());
-            cpu[k].push_back(processSeconds() - cpuBefore);
+            cpu[k].push_back(bench::processCPUSeconds() - cpuBefore);
         }
     std::printf("the full decode (CGImageSource, from memory) of the photo without and with a colour profile, "
                 "%ld times each, interleaved\n",
