@@ -82,10 +82,13 @@ void PickerScreen::displayPass()
 
 void runUntil(PickerScreen& screen, const std::function<bool()>& done)
 {
+    const Stopwatch waited;
     for (;;) {
         screen.displayPass();
         if (done())
             return;
+        if (waited.elapsedSeconds() > runUntilLimitSeconds)
+            throw std::runtime_error("what the benchmark waited for did not come in time");
         NSRunLoop::mainRunLoop()->runFor(0.001);
     }
 }

@@ -40,7 +40,11 @@ struct PickerScreen {
 };
 
 // Runs the main run loop, with a display pass on each turn, until `done`
-// holds right after a display pass.
+// holds right after a display pass. Throws std::runtime_error once it has
+// waited runUntilLimitSeconds: a screen that never comes (as with a library
+// of a single album, which the library benchmark waited on for ever) is a
+// failed run, not a hang.
+constexpr double runUntilLimitSeconds = 120;
 void runUntil(PickerScreen& screen, const std::function<bool()>& done);
 
 }
