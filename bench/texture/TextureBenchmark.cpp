@@ -19,6 +19,7 @@
 #include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSData.h"
 #include "ImageIO/CGImageSource.h"
+#include "UIKit/ImagePicker/PickMemory.h"
 #include "UIKit/UIImage.h"
 
 #include <fcntl.h>
@@ -86,13 +87,17 @@ int runChild(const std::string& side, const std::string& photo, long picks)
         };
     } else if (side == "main-thread") {
         // What the main thread does of a pick through the picker: the photo is
-        // opened, and half decoded ahead, on the picker's worker (not timed).
+        // opened, and decoded ahead for its texture, on the picker's worker (not timed).
         app = std::make_unique<bench::AppFrameLoop>();
         pick = [&] {
             Ref<UIImage> image = UIImage::imageWithContentsOfFile(photo);
             if (!image)
                 throw std::runtime_error("the application cannot read " + photo);
-            std::thread([&] { image->CGImage()->decodeAhead(); }).join();
+            std::thread([&] {
+                CGImageRef decoded = image->CGImage();
+                decoded->decodeAhead(picker::textureSide(CGImageGetWidth(decoded)),
+                                     picker::textureSide(CGImageGetHeight(decoded)));
+            }).join();
             const bench::Stopwatch stopwatch;
             app->view().setCubeTexture(image);
             glFinish();
@@ -414,7 +419,7 @@ int main(int argc, char* argv[])
                     width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal);
         std::vector<double> mainThreadPicks = mainThread.firstPicks;
         mainThreadPicks.insert(mainThreadPicks.end(), mainThread.laterPicks.begin(), mainThread.laterPicks.end());
-        std::printf("  the main thread's part of a pick through the picker (setCubeTexture, half the photo decoded "
+        std::printf("  the main thread's part of a pick through the picker (setCubeTexture, the photo decoded "
                     "ahead on a worker)\n    %s\n",
                     bench::describe(bench::summarize(mainThreadPicks), 1e3, "ms").c_str());
         if (thumbnails > 0) {

@@ -13,7 +13,8 @@
 // premultiplied pixels in bands of rows, each with the rows its destination
 // rows sample and a margin for the filter. An image backed by a decoder is
 // drawn from its stream of rows: slabs of rows read in turn, each drawn
-// while the next is read, so that its pixels are never held whole.
+// while the next is read, so that its pixels are never held whole; or in
+// place, where the stream holds every row already (decoded ahead).
 
 #include "CoreGraphics/CGContextDrawing.h"
 #include "CoreGraphics/CGImagePixman.h"
@@ -167,17 +168,42 @@ void inBands(int y0, int y1, unsigned bands, const Placement& at, WorkGroup& gro
     }
 }
 
-void drawDirect(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, unsigned bands)
+// The destination's rows in bands at once, each drawn from an image of its
+// own over rows that are all at hand.
+void drawInPlace(pixman_op_t op, const std::function<cg::PixmanImage()>& rows, const CGContext& context,
+                 const Placement& at, unsigned bands)
 {
-    const std::size_t height = image.layout().height;
     const DrawRows draw = [&](int y0, int y1) {
-        cg::PixmanImage source = cg::directRows(image, 0, height);
+        cg::PixmanImage source = rows();
         if (source && prepare(source.get(), at, 0))
             composite(op, source.get(), context, at, y0, y1);
     };
     WorkGroup group;
     inBands(at.y0, at.y1, bands, at, group, draw);
     group.wait();
+}
+
+void drawDirect(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, unsigned bands)
+{
+    drawInPlace(op, [&] { return cg::directRows(image, 0, image.layout().height); }, context, at, bands);
+}
+
+// Rows a stream holds already, decoded ahead.
+void drawHeld(pixman_op_t op, const CGImageRowStream& stream, CGBitmapInfo info, const CGContext& context,
+              const Placement& at, unsigned bands)
+{
+    const pixman_format_code_t format = cg::formatOf32(info);
+    const std::size_t width = stream.width(), height = stream.height();
+    if (!format || width > INT_MAX / 4 || height > INT_MAX)
+        return;
+    auto* rows = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(stream.heldRows()));
+    drawInPlace(op,
+                [&] {
+                    return cg::PixmanImage(pixman_image_create_bits(format, static_cast<int>(width),
+                                                                    static_cast<int>(height), rows,
+                                                                    static_cast<int>(width * 4)));
+                },
+                context, at, bands);
 }
 
 // Rows [y0, y1) converted a band of rows at a time into a buffer of their own.
@@ -305,7 +331,11 @@ void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned
     const auto side = [](double length) { return static_cast<std::size_t>(std::min(std::ceil(length), 1e15)); };
     if (std::unique_ptr<CGImageRowStream> stream = image->streamRows(side(at.width), side(at.height))) {
         // A reduced stream is drawn as an image of its own sides.
-        if (place(*context, rect, stream->width(), stream->height(), at))
+        if (!place(*context, rect, stream->width(), stream->height(), at))
+            return;
+        if (stream->heldRows())
+            drawHeld(op, *stream, layout.bitmapInfo, *context, at, bands);
+        else
             drawStreamed(op, *stream, layout.bitmapInfo, *context, at, bands);
         return;
     }
@@ -319,5 +349,6 @@ void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned
 
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
 {
-    cg::drawImage(context, rect, image, WorkQueue::defaultThreadCount());
+    // Several bands a worker, so that one slowed by other work holds the rest up less.
+    cg::drawImage(context, rect, image, 4 * WorkQueue::shared().threadCount());
 }

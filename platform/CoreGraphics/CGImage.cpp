@@ -105,13 +105,13 @@ std::unique_ptr<CGImageRowStream> CGImage::streamRows(std::size_t destinationWid
     return decoding_->decoder->streamRows(destinationWidth, destinationHeight);
 }
 
-void CGImage::decodeAhead() const
+void CGImage::decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const
 {
     if (!decoding_)
         return;
     std::lock_guard lock(decoding_->mutex);
     if (!decoding_->decoded)
-        decoding_->decoder->decodeAhead();
+        decoding_->decoder->decodeAhead(destinationWidth, destinationHeight);
 }
 
 bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)

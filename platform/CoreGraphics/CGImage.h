@@ -68,6 +68,10 @@ public:
     // Rows past those the decoder can give (a file that broke off) are
     // filled as the decoder fills missing rows.
     virtual void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) = 0;
+    // Every row of the stream, width x 4 bytes apart, where it holds them
+    // all already (decoded ahead), for a drawing to read in place; none
+    // otherwise.
+    virtual const std::uint8_t* heldRows() const { return nullptr; }
 };
 
 // Platform-only: where the pixels of an image backed by a decoder come from.
@@ -85,9 +89,9 @@ public:
     // none where they cannot be streamed, and the whole image is decoded.
     virtual std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth,
                                                          std::size_t destinationHeight) = 0;
-    // Decodes some of the rows the next drawing at full size will stream,
-    // now, on the calling thread, and holds them for it.
-    virtual void decodeAhead() {}
+    // Decodes every row the next drawing over a destination of these sides
+    // will stream, now, on the calling thread, and holds them for it.
+    virtual void decodeAhead(std::size_t /*destinationWidth*/, std::size_t /*destinationHeight*/) {}
 };
 
 struct CGImageLayout {
@@ -123,11 +127,13 @@ public:
     // these sides, or none when the image holds its pixels (or its decoder
     // cannot stream). Each call starts a new stream.
     std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) const;
-    // Platform-only: for an image backed by a decoder, decodes part of its
-    // rows now (at most half of them), on the calling thread, so that the
-    // next drawing has less left to decode; the drawing frees them as it
-    // takes them. Nothing for an image that holds its pixels.
-    void decodeAhead() const;
+    // Platform-only: for an image backed by a decoder, decodes the rows the
+    // next drawing over a destination of these sides will stream, now, on
+    // the calling thread, so that the drawing has none left to decode: it
+    // stretches them in place and frees them once drawn, so they are never
+    // held beside anything the drawing's destination goes on to. Nothing for
+    // an image that holds its pixels.
+    void decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place
     // (a layer's contents, drawn or presented again and again into one

@@ -1,16 +1,26 @@
 #include "Foundation/WorkQueue.h"
 
 #include <algorithm>
+#include <sched.h>
 
 unsigned WorkQueue::defaultThreadCount()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::min(coreCount(), 8u);
+}
+
+unsigned WorkQueue::coreCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 WorkQueue& WorkQueue::shared()
 {
     // Never destroyed: its workers may still run jobs while the process ends.
-    static WorkQueue* pool = new WorkQueue();
+    static WorkQueue* pool = new WorkQueue(coreCount());
     return *pool;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Worker threads of the platform's own: a small pool, one thread a core (at
-// most eight), that runs jobs off the main thread. Results go back to the main
-// thread through NSRunLoop::performBlock. One pool is shared by the whole
-// platform (drawing splits its work over it); parts that need workers of
-// their own, to be dropped with them, make their own queue.
+// Worker threads of the platform's own, that run jobs off the main thread: a
+// queue has one thread a core, at most eight, unless it asks for another
+// count. Results go back to the main thread through NSRunLoop::performBlock.
+// One pool is shared by the whole platform, with a thread for every core the
+// process may run on: drawing splits its work over it while the thread that
+// drew waits. Parts that need workers of their own, to be dropped with them,
+// make their own queue.
 //
 // Jobs of a higher priority start first; among equal priorities the one
 // submitted first. Going, the queue drops the jobs that have not started and
@@ -28,6 +30,9 @@ public:
     void submit(std::function<void()> job, std::int64_t priority = 0);
 
     static unsigned defaultThreadCount();
+    // The cores the process may run on.
+    static unsigned coreCount();
+    unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
     // The platform's pool, made at its first use.
     static WorkQueue& shared();
 

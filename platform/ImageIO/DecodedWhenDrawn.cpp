@@ -4,10 +4,11 @@
 // with the stream. A file that no longer holds the image it held when the
 // image was made is not drawn.
 //
-// Decoding ahead opens the next drawing's stream early and decodes up to
-// half its rows into chunks, which the drawing takes first, freeing each as
-// it goes: the photo is never whole in memory, and the drawing (on the main
-// thread) has half as much to decode.
+// Decoding ahead opens the next drawing's stream early and decodes all its
+// rows, on the thread that asks (a worker), into one buffer the drawing
+// stretches in place: the drawing (on the main thread) has nothing left to
+// decode, and the rows go with the stream once drawn, before the drawn
+// pixels go anywhere else.
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
@@ -17,7 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
-#include <deque>
+#include <limits>
 #include <utility>
 
 using namespace imageio;
@@ -83,49 +84,33 @@ public:
     void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
     {
         const std::size_t rowBytes = width() * 4;
-        while (count > 0 && !ahead_.empty()) {
-            Chunk& chunk = ahead_.front();
-            const std::size_t taken = std::min(count, chunk.rows - chunk.taken);
-            for (std::size_t y = 0; y < taken; ++y)
-                std::memcpy(rows + y * bytesPerRow, chunk.pixels.data() + (chunk.taken + y) * rowBytes, rowBytes);
-            chunk.taken += taken;
-            rows += taken * bytesPerRow;
-            count -= taken;
-            if (chunk.taken == chunk.rows)
-                ahead_.pop_front();
-        }
+        for (; count > 0 && taken_ < heldCount_; --count, ++taken_, rows += bytesPerRow)
+            std::memcpy(rows, held_.data() + taken_ * rowBytes, rowBytes);
         if (count > 0)
             rows_->read(rows, bytesPerRow, count);
     }
+    const std::uint8_t* heldRows() const override { return heldCount_ == height() ? held_.data() : nullptr; }
 
-    // Decodes the next `count` rows now, into chunks of their own.
-    void readAhead(std::size_t count)
+    // Decodes every row now, when there is the memory to hold them.
+    void holdAllRows()
     {
         const std::size_t rowBytes = width() * 4;
-        const std::size_t chunkRows = std::max<std::size_t>(1, chunkBytes / rowBytes);
-        for (std::size_t done = 0; done < count;) {
-            Chunk chunk{CGPixelBuffer::allocate(std::min(chunkRows, count - done) * rowBytes)};
-            if (chunk.pixels.empty())
-                return;
-            chunk.rows = chunk.pixels.size() / rowBytes;
-            rows_->read(chunk.pixels.data(), rowBytes, chunk.rows);
-            done += chunk.rows;
-            ahead_.push_back(std::move(chunk));
-        }
+        if (heldCount_ > 0 || height() > std::numeric_limits<std::size_t>::max() / rowBytes)
+            return;
+        held_ = CGPixelBuffer::allocate(height() * rowBytes);
+        if (held_.empty())
+            return;
+        rows_->read(held_.data(), rowBytes, height());
+        heldCount_ = height();
     }
 
 private:
-    static constexpr std::size_t chunkBytes = std::size_t{2} << 20;
-    struct Chunk {
-        CGPixelBuffer pixels;
-        std::size_t rows = 0;
-        std::size_t taken = 0;
-    };
-
     Ref<CGImageSource> source_;
     std::unique_ptr<RowStream> rows_;
     std::string name_;
-    std::deque<Chunk> ahead_;
+    CGPixelBuffer held_;          // rows decoded ahead
+    std::size_t heldCount_ = 0;
+    std::size_t taken_ = 0;       // of those, the rows read so far
 };
 
 class SourceDecoder final : public CGImageDecoder {
@@ -152,25 +137,29 @@ public:
 
     std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) override
     {
-        const bool reduced = properties_.format == Format::jpeg &&
-                             streamsJPEGReduced(properties_.width, properties_.height, destinationWidth,
-                                                destinationHeight);
-        if (ahead_ && !reduced)
-            return std::move(ahead_);
-        ahead_.reset();
+        std::unique_ptr<SourceRowStream> ahead = std::move(ahead_);
+        if (ahead && aheadReduction_ == reduction(destinationWidth, destinationHeight))
+            return ahead;
         return open(destinationWidth, destinationHeight);
     }
 
-    void decodeAhead() override
+    void decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) override
     {
+        ahead_ = open(destinationWidth, destinationHeight);
+        aheadReduction_ = reduction(destinationWidth, destinationHeight);
         if (ahead_)
-            return;
-        ahead_ = open(properties_.width, properties_.height);
-        if (ahead_)
-            ahead_->readAhead(ahead_->height() / 2);
+            ahead_->holdAllRows();
     }
 
 private:
+    // What the stream for a destination of these sides divides the image's sides by.
+    unsigned reduction(std::size_t destinationWidth, std::size_t destinationHeight) const
+    {
+        return properties_.format == Format::jpeg
+                   ? jpegStreamReduction(properties_.width, properties_.height, destinationWidth, destinationHeight)
+                   : 1;
+    }
+
     std::unique_ptr<SourceRowStream> open(std::size_t destinationWidth, std::size_t destinationHeight) const
     {
         std::string failure;
@@ -206,7 +195,8 @@ private:
     std::uint64_t maxPixels_;
     Properties properties_;
     FileStamp stamp_;   // the file's, as it was when the image was made
-    std::unique_ptr<SourceRowStream> ahead_;   // the next drawing's stream, decoded in part
+    std::unique_ptr<SourceRowStream> ahead_;   // the next drawing's stream, decoded ahead
+    unsigned aheadReduction_ = 1;
 };
 
 }

@@ -578,10 +578,10 @@ unsigned streamReduction(std::uint64_t width, std::uint64_t height, std::uint64_
 
 }
 
-bool streamsJPEGReduced(std::size_t width, std::size_t height, std::size_t destinationWidth,
-                        std::size_t destinationHeight)
+unsigned jpegStreamReduction(std::size_t width, std::size_t height, std::size_t destinationWidth,
+                             std::size_t destinationHeight)
 {
-    return streamReduction(width, height, destinationWidth, destinationHeight) > 1;
+    return streamReduction(width, height, destinationWidth, destinationHeight);
 }
 
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,

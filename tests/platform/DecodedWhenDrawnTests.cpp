@@ -109,13 +109,18 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
         };
         const std::vector<std::uint8_t> streamed = drawnInto(lazy, side(width), side(height));
         const std::vector<std::uint8_t> expected = drawnInto(whole, side(width), side(height));
-        if (tolerance == 0) {
-            EXPECT_TRUE(streamed == expected);
-            // Half its rows decoded ahead, then the rest as it is drawn.
+        // Decoded ahead for this destination, or for one at full size (whose
+        // rows a reduced drawing cannot use), it draws what it draws streamed.
+        const std::pair<std::size_t, std::size_t> aheadSides[] = {{side(width), side(height)}, {width, height}};
+        for (const auto& [aheadWidth, aheadHeight] : aheadSides) {
             Ref<CGImage> ahead = source->createImageDecodedWhenDrawn(failure);
             ASSERT_TRUE(ahead) << failure;
-            ahead->decodeAhead();
-            EXPECT_TRUE(drawnInto(ahead, side(width), side(height)) == expected);
+            ahead->decodeAhead(aheadWidth, aheadHeight);
+            EXPECT_TRUE(drawnInto(ahead, side(width), side(height)) == streamed)
+                << "decoded ahead for " << aheadWidth << " x " << aheadHeight;
+        }
+        if (tolerance == 0) {
+            EXPECT_TRUE(streamed == expected);
             continue;
         }
         double difference = 0;

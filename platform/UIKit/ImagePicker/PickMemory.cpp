@@ -8,19 +8,17 @@ namespace picker {
 
 namespace {
 
+// The rows libjpeg keeps while it decodes.
+constexpr std::uint64_t decoderRows = 64;
+
+}
+
 std::size_t textureSide(std::size_t side)
 {
     std::size_t power = 2;
     while (power <= side && power < largestTextureSide)
         power *= 2;
     return power;
-}
-
-// Slabs of rows in flight while a photo is streamed, each at least this large, and libjpeg's rows.
-constexpr std::uint64_t slabsInFlight = 3;
-constexpr std::uint64_t slabBytes = std::uint64_t{2} << 20;
-constexpr std::uint64_t rowsASlab = 64;
-
 }
 
 PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileBytes)
@@ -30,13 +28,14 @@ PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileB
     needed.textureHeight = textureSide(properties.height);
     needed.buffer = std::uint64_t{needed.textureWidth} * needed.textureHeight * 4;
     const std::uint64_t rowBytes = std::uint64_t{properties.width} * 4;
+    const std::uint64_t whole = rowBytes * properties.height;
     if (properties.rowsInOrder) {
-        needed.decoding = slabsInFlight * std::max(slabBytes, rowsASlab * rowBytes) + rowsASlab * rowBytes;
+        needed.opening = whole + decoderRows * rowBytes + fileBytes;
+        needed.drawing = needed.opening;
     } else {
-        const std::uint64_t whole = rowBytes * properties.height;
-        needed.decoding = properties.orientation > 1 ? 2 * whole : whole;
+        needed.opening = (properties.orientation > 1 ? 2 * whole : whole) + fileBytes;
+        needed.kept = whole;
     }
-    needed.decoding += fileBytes;
     return needed;
 }
 
@@ -47,9 +46,10 @@ std::optional<std::string> refusalFor(const imageio::Properties& properties, con
         return std::nullopt;
     return "not opened: its " + std::to_string(properties.width) + " x " + std::to_string(properties.height) +
            " pixels on a " + std::to_string(needed.textureWidth) + " x " + std::to_string(needed.textureHeight) +
-           " texture need " + memory::describeBytes(needed.total()) + " (" + memory::describeBytes(needed.buffer) +
-           " for the texture, as much again for the driver's copy, " + memory::describeBytes(needed.decoding) +
-           " to decode), and " + memory::describeBytes(available) + " are available";
+           " texture need " + memory::describeBytes(needed.total()) + " at the most (" +
+           memory::describeBytes(needed.buffer) + " for the texture, then as much again for the driver's copy, " +
+           memory::describeBytes(std::max(needed.opening, needed.drawing + needed.kept)) + " to decode it), and " +
+           memory::describeBytes(available) + " are available";
 }
 
 }

@@ -5,12 +5,14 @@
 //
 // The photo is drawn into a buffer of power-of-two sides (the next power of
 // two above each side, at most the largest texture side), which the driver
-// then copies; the decoding holds slabs of streamed rows, or the whole photo
-// where it is decoded whole (twice while it is turned upright), and the file's
-// bytes.
+// then copies. A photo whose rows stream is decoded ahead, every row, and
+// those rows go once it is drawn, before the driver's copy is made; one
+// decoded whole (twice over while it is turned upright) is kept to the end.
+// The file's bytes are held while it is decoded.
 
 #include "ImageIO/CGImageSource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,14 +22,19 @@ namespace picker {
 struct PickMemory {
     std::size_t textureWidth = 0;
     std::size_t textureHeight = 0;
-    std::uint64_t decoding = 0;
-    std::uint64_t buffer = 0;   // the texture's buffer, and again the driver's copy of it
+    std::uint64_t buffer = 0;    // the texture's buffer, and again the driver's copy of it
+    std::uint64_t opening = 0;   // while the photo is opened, before the buffer is made
+    std::uint64_t drawing = 0;   // beside the buffer while the photo is drawn into it
+    std::uint64_t kept = 0;      // beside the buffer and the driver's copy as well
 
-    std::uint64_t total() const { return decoding + 2 * buffer; }
+    std::uint64_t total() const { return std::max(opening, kept + buffer + std::max(drawing, buffer)); }
 };
 
 // The largest texture side of the drivers we draw with.
 constexpr std::size_t largestTextureSide = 16384;
+
+// The side of the texture a photo's side is drawn onto.
+std::size_t textureSide(std::size_t side);
 
 PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileBytes);
 
