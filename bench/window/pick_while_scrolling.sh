@@ -5,15 +5,32 @@
 # Frames and their durations come from the program's own --record.
 #
 # usage: pick_while_scrolling.sh PELORIN BENCH_TEXTURE [WIDTH HEIGHT [GOAL_MS]]
-# (defaults: 4032 x 3024, goal 120 ms). For a 4096 x 4096 photo, pass the
-# goal as the bare upload of its 8192 x 8192 texture plus 60 ms (printed by
-# `bench_texture --upload 8192`).
+# (defaults: 4032 x 3024, goal 120 ms). For a photo on a square texture
+# larger than 4096 x 4096 (a 4096 x 4096 photo on 8192 x 8192), the goal is
+# the bare upload of that texture plus 60 ms, the upload timed by
+# `bench_texture --upload SIDE` in this run, just before the program starts.
 set -euo pipefail
 source "$(dirname "$0")/../../tests/window/x_session.bash"
 window_test_dir=$(cd "$(dirname "$0")/../../tests/window" && pwd)
 run_in_x_session "$@"
 
-program=$1 texture_bench=$2 width=${3:-4032} height=${4:-3024} goal=${5:-120}
+program=$1 texture_bench=$2 width=${3:-4032} height=${4:-3024} goal=${5:-}
+texture_side() {   # the next power of two above a side, as the texture has it
+    local side=2
+    while [ "$side" -le "$1" ] && [ "$side" -lt 16384 ]; do side=$((side * 2)); done
+    echo "$side"
+}
+texture_width=$(texture_side "$width") texture_height=$(texture_side "$height")
+if [ -z "$goal" ]; then
+    goal=120
+    if [ "$texture_width" -eq "$texture_height" ] && [ "$texture_width" -gt 4096 ]; then
+        upload=$("$texture_bench" --upload "$texture_width" --picks 3)
+        echo "$upload"
+        upload_ms=$(sed -n 's/^glTexImage2D of [0-9 x]*: \([0-9.]*\) ms.*/\1/p' <<<"$upload")
+        [ -n "$upload_ms" ] || fail "could not read the bare upload's time"
+        goal=$(python3 -c "print($upload_ms + 60)")
+    fi
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 photos=$scratch/Pictures
@@ -62,17 +79,21 @@ starts, t = [], 0.0
 for d in durations:
     starts.append(t)
     t += d / 1000
-# The recording starts with the first screen, a little after the launch:
-# the frames looked at are those shown while the wheel turned, from 0.2 s
-# after it began to its end; the tap came 1 s in, 2 s before the end.
+# The recording starts with the first screen, some tenths of a second after
+# the launch, so that times on its clock are early by as much: the frames
+# looked at are those shown while the wheel turned, from 0.2 s after it
+# began to its end, and those after the tap are taken from 0.6 s before it
+# (frames while the wheel turns before the tap are short: what the tap
+# brings can only be longer), so that the frame the tap holds is never
+# missed. The tap came 1 s in, 2 s before the end.
+early = 0.6
 wheel = [(d, s) for d, s in zip(durations, starts) if s >= began - launched + 0.2 and s <= ended - launched]
-after = [(d, s) for d, s in wheel if s + d / 1000 >= tapped - launched - 0.1 and s <= tapped - launched + 1.5]
+after = [(d, s) for d, s in wheel if s + d / 1000 >= tapped - launched - early and s <= tapped - launched + 1.5]
+before = [d for d, s in wheel if s + d / 1000 < tapped - launched - early]
 longest, at = max(after)
 print(f"{width} x {height} photo: {len(durations)} frames recorded, {len(wheel)} while the wheel turned "
-      f"({ended - began:.1f} s), {len(after)} in the 1.5 s after the tap; the longest of these held "
-      f"{longest:.0f} ms, from {at - (tapped - launched):+.2f} s after the tap (the recording's clock starts "
-      f"at the first screen, a little after the launch); the longest before the tap: "
-      f"{max(d for d, s in wheel if s < tapped - launched - 0.1):.0f} ms; goal at most {goal:.0f} ms: "
+      f"({ended - began:.1f} s), {len(after)} from {early} s before the tap to 1.5 s after it; the longest of these held "
+      f"{longest:.0f} ms; the longest before them: {max(before, default=0):.0f} ms; goal at most {goal:.0f} ms: "
       f"{'met' if longest <= goal else 'NOT met'}")
-print("the frames after the tap (ms):", " ".join(f"{d:.0f}" for d, s in after))
+print("the frames about the tap (ms):", " ".join(f"{d:.0f}" for d, s in after))
 PY
