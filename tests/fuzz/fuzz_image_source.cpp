@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint32_t> texels(width * height);
             Ref<CGContext> context = CGBitmapContextCreate(texels.data(), width, height, 8, width * 4,
                                                            CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+            // The smaller drawing streams its rows, the larger draws the rows decoded ahead.
+            if (limit > 16)
+                lazy->decodeAhead(width, height);
             CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(width), CGFloat(height)), lazy);
             for (std::uint32_t texel : texels)
                 sum = sum + texel;
