@@ -90,7 +90,8 @@ public:
     virtual std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth,
                                                          std::size_t destinationHeight) = 0;
     // Decodes every row the next drawing over a destination of these sides
-    // will stream, now, on the calling thread, and holds them for it.
+    // will stream, now, on the calling thread, and holds them for it, where
+    // they are no more pixels than the destination's.
     virtual void decodeAhead(std::size_t /*destinationWidth*/, std::size_t /*destinationHeight*/) {}
 };
 
@@ -131,8 +132,9 @@ public:
     // next drawing over a destination of these sides will stream, now, on
     // the calling thread, so that the drawing has none left to decode: it
     // stretches them in place and frees them once drawn, so they are never
-    // held beside anything the drawing's destination goes on to. Nothing for
-    // an image that holds its pixels.
+    // held beside anything the drawing's destination goes on to. Rows that
+    // are more pixels than the destination's are left to stream as they are
+    // drawn. Nothing for an image that holds its pixels.
     void decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place

@@ -4,11 +4,11 @@
 // with the stream. A file that no longer holds the image it held when the
 // image was made is not drawn.
 //
-// Decoding ahead opens the next drawing's stream early and decodes all its
-// rows, on the thread that asks (a worker), into one buffer the drawing
-// stretches in place: the drawing (on the main thread) has nothing left to
-// decode, and the rows go with the stream once drawn, before the drawn
-// pixels go anywhere else.
+// Decoding ahead opens the next drawing's stream early and, where its rows
+// are no more than the destination's pixels, decodes them all, on the thread
+// that asks (a worker), into one buffer the drawing stretches in place: the
+// drawing (on the main thread) has nothing left to decode, and the rows go
+// with the stream once drawn, before the drawn pixels go anywhere else.
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
@@ -147,7 +147,9 @@ public:
     {
         ahead_ = open(destinationWidth, destinationHeight);
         aheadReduction_ = reduction(destinationWidth, destinationHeight);
-        if (ahead_)
+        // Rows larger than the destination would hold more beside it than the drawn pixels do once drawn.
+        const auto pixels = [](std::uint64_t width, std::uint64_t height) { return width * height; };
+        if (ahead_ && pixels(ahead_->width(), ahead_->height()) <= pixels(destinationWidth, destinationHeight))
             ahead_->holdAllRows();
     }
 

@@ -27,9 +27,10 @@ struct SavedFile {
 
 // A photo from its file drawn over a texture-sized bitmap never has its
 // decoded pixels all in memory at once: the most the drawing holds beyond
-// the bitmap is a part of them. Decoded ahead, it holds them once, drawn in
-// place, not copied. Either way it holds none once drawn. Asked for its
-// pixels another way, the image decodes them whole, and keeps them.
+// the bitmap is a part of them. Decoded ahead, they are all there before
+// the drawing, which draws them in place and takes next to nothing more.
+// Either way none are held once drawn. Asked for its pixels another way, the
+// image decodes them whole, and keeps them.
 TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
 {
     constexpr std::size_t width = 1600, height = 3000;
@@ -47,14 +48,20 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
             Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);
             ASSERT_TRUE(photo);
             const std::size_t before = allocation::held();
-            allocation::resetPeak();
             if (ahead)
                 photo->CGImage()->decodeAhead(2048, 4096);
+            const std::size_t decodedAhead = allocation::held() - before;
+            allocation::resetPeak();
             const std::vector<std::uint8_t> texels = drawnInto(photo->CGImage(), 2048, 4096);
-            // Beyond the texels themselves (the file's bytes are held in pages of their own).
-            const std::size_t drawing = allocation::peak() - before - texels.capacity();
-            EXPECT_LT(drawing, ahead ? decodedBytes + decodedBytes / 16 : decodedBytes / 2)
-                << drawing << " bytes held while drawing";
+            // Beyond the texels themselves and any rows decoded ahead (the
+            // file's bytes are held in pages of their own).
+            const std::size_t drawing = allocation::peak() - before - texels.capacity() - decodedAhead;
+            if (ahead) {
+                EXPECT_GE(decodedAhead, decodedBytes);
+                EXPECT_LT(drawing, decodedBytes / 16) << drawing << " bytes taken to draw rows decoded ahead";
+            } else {
+                EXPECT_LT(drawing, decodedBytes / 2) << drawing << " bytes held while drawing";
+            }
             EXPECT_LT(allocation::held() - before - texels.capacity(), std::size_t{1} << 16);
         }
         Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);

@@ -8,7 +8,8 @@ constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
 // What a pick needs at its height, against what the texture alone needs (its
 // buffer beside the driver's copy): a photo that streams adds only what is
-// held while it is drawn, which goes before the copy is made; one decoded
+// held while it is drawn, which goes before the copy is made (its rows
+// decoded ahead, or, larger than its texture, slabs of them); one decoded
 // whole keeps its pixels beside both, and one turned upright holds them
 // twice over while it is opened, before the texture's buffer is made.
 TEST(PickMemory, APickNeedsTheTextureTwiceOverAndWhatItsDecodingHoldsBesideIt)
@@ -25,6 +26,9 @@ TEST(PickMemory, APickNeedsTheTextureTwiceOverAndWhatItsDecodingHoldsBesideIt)
                                                            .height = 3024}, 3 * MiB, 4032 * 3024 * 4},
         {"96-megapixel JPEG, streamed", {.format = imageio::Format::jpeg, .width = 12000, .height = 8000,
                                          .rowsInOrder = true}, 30 * MiB, 0},
+        // Its rows outweigh the largest texture: they stream as it is drawn, not decoded ahead.
+        {"JPEG wider than the largest texture, streamed", {.format = imageio::Format::jpeg, .width = 20000,
+                                                            .height = 1000, .rowsInOrder = true}, MiB, 0},
         // Wider than the largest texture, and turned: its pixels twice over outweigh the texture's.
         {"photo wider than the largest texture, turned", {.format = imageio::Format::jpeg, .width = 40000,
                                                            .height = 1000, .orientation = 6}, 0,

@@ -8,8 +8,11 @@ namespace picker {
 
 namespace {
 
-// The rows libjpeg keeps while it decodes.
+// The rows libjpeg keeps while it decodes, and the slabs of rows in flight
+// while a photo larger than its texture streams as it is drawn.
 constexpr std::uint64_t decoderRows = 64;
+constexpr std::uint64_t slabsInFlight = 3;
+constexpr std::uint64_t slabBytes = std::uint64_t{2} << 20;
 
 }
 
@@ -30,7 +33,9 @@ PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileB
     const std::uint64_t rowBytes = std::uint64_t{properties.width} * 4;
     const std::uint64_t whole = rowBytes * properties.height;
     if (properties.rowsInOrder) {
-        needed.opening = whole + decoderRows * rowBytes + fileBytes;
+        // Decoded ahead where its rows are no larger than the texture's buffer, streamed otherwise.
+        const std::uint64_t rows = whole <= needed.buffer ? whole : slabsInFlight * std::max(slabBytes, decoderRows * rowBytes);
+        needed.opening = rows + decoderRows * rowBytes + fileBytes;
         needed.drawing = needed.opening;
     } else {
         needed.opening = (properties.orientation > 1 ? 2 * whole : whole) + fileBytes;

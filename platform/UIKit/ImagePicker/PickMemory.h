@@ -6,8 +6,9 @@
 // The photo is drawn into a buffer of power-of-two sides (the next power of
 // two above each side, at most the largest texture side), which the driver
 // then copies. A photo whose rows stream is decoded ahead, every row, and
-// those rows go once it is drawn, before the driver's copy is made; one
-// decoded whole (twice over while it is turned upright) is kept to the end.
+// those rows go once it is drawn, before the driver's copy is made (a photo
+// larger than its texture streams as it is drawn instead); one decoded
+// whole (twice over while it is turned upright) is kept to the end.
 // The file's bytes are held while it is decoded.
 
 #include "ImageIO/CGImageSource.h"
