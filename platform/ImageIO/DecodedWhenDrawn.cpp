@@ -147,7 +147,8 @@ public:
     {
         ahead_ = open(destinationWidth, destinationHeight);
         aheadReduction_ = reduction(destinationWidth, destinationHeight);
-        // Rows larger than the destination would hold more beside it than the drawn pixels do once drawn.
+        // Rows of more pixels than the destination's are left to stream: held,
+        // they would outweigh the drawn pixels they sit beside.
         const auto pixels = [](std::uint64_t width, std::uint64_t height) { return width * height; };
         if (ahead_ && pixels(ahead_->width(), ahead_->height()) <= pixels(destinationWidth, destinationHeight))
             ahead_->holdAllRows();

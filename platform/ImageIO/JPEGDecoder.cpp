@@ -565,23 +565,17 @@ private:
     bool failed_ = false;   // libjpeg gave up on it
 };
 
+}
+
 // The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
 // destination no larger than the rows on either side.
-unsigned streamReduction(std::uint64_t width, std::uint64_t height, std::uint64_t destinationWidth,
-                         std::uint64_t destinationHeight)
-{
-    for (unsigned denominator = 8; denominator > 1; denominator /= 2)
-        if (destinationWidth * denominator <= width && destinationHeight * denominator <= height)
-            return denominator;
-    return 1;
-}
-
-}
-
 unsigned jpegStreamReduction(std::size_t width, std::size_t height, std::size_t destinationWidth,
                              std::size_t destinationHeight)
 {
-    return streamReduction(width, height, destinationWidth, destinationHeight);
+    for (std::uint64_t denominator = 8; denominator > 1; denominator /= 2)
+        if (destinationWidth * denominator <= width && destinationHeight * denominator <= height)
+            return static_cast<unsigned>(denominator);
+    return 1;
 }
 
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
@@ -598,7 +592,7 @@ std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::
     if (!setOutputColours(info, failure))
         return nullptr;
     info.scale_num = 1;
-    info.scale_denom = streamReduction(info.image_width, info.image_height, destinationWidth, destinationHeight);
+    info.scale_denom = jpegStreamReduction(info.image_width, info.image_height, destinationWidth, destinationHeight);
     if (!computeOutputSize(session.get()) || !startRows(session.get())) {
         failure = failureOf(*session);
         return nullptr;

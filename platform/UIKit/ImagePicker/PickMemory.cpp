@@ -34,7 +34,8 @@ PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileB
     const std::uint64_t whole = rowBytes * properties.height;
     if (properties.rowsInOrder) {
         // Decoded ahead where its rows are no larger than the texture's buffer, streamed otherwise.
-        const std::uint64_t rows = whole <= needed.buffer ? whole : slabsInFlight * std::max(slabBytes, decoderRows * rowBytes);
+        const std::uint64_t rows =
+            whole <= needed.buffer ? whole : slabsInFlight * std::max(slabBytes, decoderRows * rowBytes);
         needed.opening = rows + decoderRows * rowBytes + fileBytes;
         needed.drawing = needed.opening;
     } else {
