@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint32_t> texels(width * height);
             Ref<CGContext> context = CGBitmapContextCreate(texels.data(), width, height, 8, width * 4,
                                                            CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
-            // The smaller drawing streams its rows, the larger draws the rows decoded ahead.
+            // The larger drawing is decoded ahead first: rows held for a drawing (where they are
+            // no more than its pixels) are drawn as well as streamed ones.
             if (limit > 16)
                 lazy->decodeAhead(width, height);
             CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(width), CGFloat(height)), lazy);
