@@ -134,7 +134,8 @@ public:
     // stretches them in place and frees them once drawn, so they are never
     // held beside anything the drawing's destination goes on to. Rows that
     // are more pixels than the destination's are left to stream as they are
-    // drawn. Nothing for an image that holds its pixels.
+    // drawn. Asked for its pixels instead, the image keeps rows decoded ahead
+    // at full size as them. Nothing for an image that holds its pixels.
     void decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place

@@ -9,6 +9,8 @@
 // that asks (a worker), into one buffer the drawing stretches in place: the
 // drawing (on the main thread) has nothing left to decode, and the rows go
 // with the stream once drawn, before the drawn pixels go anywhere else.
+// Asked for its pixels instead, the image keeps rows decoded ahead at full
+// size as its pixels rather than decoding them again.
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
@@ -59,6 +61,19 @@ struct FileStamp {
     }
 };
 
+// The layout of an image decoded when drawn: RGB in 32 bits, premultiplied
+// where it has alpha.
+CGImageLayout layoutOf(const Properties& properties)
+{
+    CGImageLayout layout;
+    layout.width = properties.width;
+    layout.height = properties.height;
+    layout.bytesPerRow = properties.width * 4;
+    layout.colorSpace = CGColorSpaceCreateDeviceRGB();
+    layout.bitmapInfo = properties.hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast;
+    return layout;
+}
+
 bool sameImage(const Properties& a, const Properties& b)
 {
     return a.format == b.format && a.width == b.width && a.height == b.height && a.hasAlpha == b.hasAlpha &&
@@ -90,6 +105,15 @@ public:
             rows_->read(rows, bytesPerRow, count);
     }
     const std::uint8_t* heldRows() const override { return heldCount_ == height() ? held_.data() : nullptr; }
+
+    // Every row, taken out of the stream, where it holds them all and none was read.
+    CGPixelBuffer takeHeldRows()
+    {
+        if (heldCount_ != height() || taken_ > 0)
+            return {};
+        heldCount_ = 0;
+        return std::move(held_);
+    }
 
     // Decodes every row now, when there is the memory to hold them.
     void holdAllRows()
@@ -123,7 +147,10 @@ public:
 
     Ref<CGImage> decodeWhole() override
     {
-        ahead_.reset();
+        // Rows decoded ahead at full size are the pixels a whole decode gives.
+        if (std::unique_ptr<SourceRowStream> ahead = std::move(ahead_); ahead && aheadReduction_ == 1)
+            if (CGPixelBuffer rows = ahead->takeHeldRows(); !rows.empty())
+                return make<CGImage>(&CGImage::initWithPixels, layoutOf(properties_), std::move(rows));
         std::string failure;
         std::string warning;
         Ref<CGImageSource> source = reopen(failure);
@@ -227,14 +254,8 @@ Ref<CGImage> CGImageSource::createImageDecodedWhenDrawn(std::string& failure, st
         if (probe->rowsFromFile() == 0)
             return createImage(failure, warning);
     }
-    CGImageLayout layout;
-    layout.width = properties.width;
-    layout.height = properties.height;
-    layout.bytesPerRow = properties.width * 4;
-    layout.colorSpace = CGColorSpaceCreateDeviceRGB();
-    layout.bitmapInfo = properties.hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast;
     Ref<CGImage> image = make<CGImage>(
-        &CGImage::initWithDecoder, std::move(layout),
+        &CGImage::initWithDecoder, layoutOf(properties),
         std::make_unique<SourceDecoder>(path(), Ref<NSData>(data()), maxPixels_, properties));
     if (!image)
         failure = "the image's layout was not accepted";

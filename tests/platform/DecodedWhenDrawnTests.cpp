@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -130,6 +131,18 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
     }
     ASSERT_TRUE(lazy->pixels());
     EXPECT_EQ(std::memcmp(lazy->pixels(), whole->pixels(), height * CGImageGetBytesPerRow(whole)), 0);
+
+    // Decoded ahead at full size, its pixels are the rows decoded ahead: the
+    // same bytes, had without the file again.
+    std::optional<TemporaryFile> going(std::in_place, file);
+    Ref<CGImageSource> goingSource = CGImageSourceCreateWithFile(going->path(), &failure);
+    ASSERT_TRUE(goingSource) << failure;
+    Ref<CGImage> ahead = goingSource->createImageDecodedWhenDrawn(failure);
+    ASSERT_TRUE(ahead) << failure;
+    ahead->decodeAhead(width, height);
+    going.reset();
+    ASSERT_TRUE(ahead->pixels());
+    EXPECT_EQ(std::memcmp(ahead->pixels(), whole->pixels(), height * CGImageGetBytesPerRow(whole)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, DecodedWhenDrawn, testing::ValuesIn(drawnCases),
