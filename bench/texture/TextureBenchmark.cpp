@@ -86,18 +86,19 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             glFinish();
         };
     } else if (side == "main-thread") {
-        // What the main thread does of a pick through the picker: the photo is
-        // opened, and decoded ahead for its texture, on the picker's worker (not timed).
+        // A pick through the picker: the photo is opened, and decoded ahead
+        // for its texture, on another thread as on the picker's worker; then
+        // the main thread's part, setCubeTexture, timed on its own as well.
         app = std::make_unique<bench::AppFrameLoop>();
         pick = [&] {
-            Ref<UIImage> image = UIImage::imageWithContentsOfFile(photo);
+            Ref<UIImage> image;
+            std::thread([&] {
+                image = UIImage::imageWithContentsOfFile(photo);
+                if (image)
+                    picker::decodeAheadForTexture(image->CGImage());
+            }).join();
             if (!image)
                 throw std::runtime_error("the application cannot read " + photo);
-            std::thread([&] {
-                CGImageRef decoded = image->CGImage();
-                decoded->decodeAhead(picker::textureSide(CGImageGetWidth(decoded)),
-                                     picker::textureSide(CGImageGetHeight(decoded)));
-            }).join();
             const bench::Stopwatch stopwatch;
             app->view().setCubeTexture(image);
             glFinish();
@@ -111,7 +112,6 @@ int runChild(const std::string& side, const std::string& photo, long picks)
     }
     std::vector<double> seconds;
     resetPeakMemory();
-    const bool mainThreadOnly = side == "main-thread";
     const long before = statusBytes("VmRSS:");
     long peak = 0;
     for (long i = 0; i < picks; ++i) {
@@ -122,7 +122,11 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             peak = statusBytes("VmHWM:") - before;
     }
     std::printf("peak %ld seconds", peak);
-    for (double s : mainThreadOnly ? mainThreadSeconds : seconds)
+    for (double s : seconds)
+        std::printf(" %.6f", s);
+    if (!mainThreadSeconds.empty())
+        std::printf(" main-thread");
+    for (double s : mainThreadSeconds)
         std::printf(" %.6f", s);
     std::printf("\n");
     return 0;
@@ -180,6 +184,7 @@ struct Side {
     std::vector<double> firstPicks{};
     std::vector<double> laterPicks{};
     std::vector<double> peaks{};
+    std::vector<double> mainThreadPicks{};   // the main thread's part of each pick, where told apart
 };
 
 void runSide(Side& side, const std::string& self, const std::string& photo, long picks)
@@ -192,6 +197,10 @@ void runSide(Side& side, const std::string& self, const std::string& photo, long
     double seconds = 0;
     for (long i = 0; line >> seconds; ++i)
         (i == 0 ? side.firstPicks : side.laterPicks).push_back(seconds);
+    line.clear();
+    if (line >> word && word == "main-thread")
+        while (line >> seconds)
+            side.mainThreadPicks.push_back(seconds);
 }
 
 void reportRatio(const char* what, const std::vector<double>& app, const std::vector<double>& bare, double scale,
@@ -364,7 +373,9 @@ int main(int argc, char* argv[])
         if (picks < 2)
             throw std::invalid_argument("--picks takes 2 or more: the first and a later one");
         // The upload alone, in a bare context: glTexImage2D of a side x side buffer, timed.
-        if (const long side = options.integer("upload", 0); side > 0) {
+        if (const long side = options.integer("upload", 0); side != 0) {
+            if (side < 1 || side > 16384)
+                throw std::invalid_argument("--upload takes 1 to 16384");
             const bench::BareGLES context(320, 480);
             std::vector<std::uint32_t> texels(std::size_t(side) * std::size_t(side), 0xFF808080u);
             std::vector<double> seconds;
@@ -402,26 +413,28 @@ int main(int argc, char* argv[])
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             throw std::runtime_error("cannot find this program's own file");
-        Side app{"app"}, bare{"bare"}, mainThread{"main-thread"};
+        Side app{"app"}, bare{"bare"}, throughPicker{"main-thread"};
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine over both.
             Side& first = round % 2 ? bare : app;
             Side& second = round % 2 ? app : bare;
             runSide(first, self, photo.path, picks);
             runSide(second, self, photo.path, picks);
-            runSide(mainThread, self, photo.path, picks);
+            runSide(throughPicker, self, photo.path, picks);
         }
         std::printf("a %ld x %ld JPEG from its file to a texture, %ld child processes a side, %ld picks each\n", width,
                     height, rounds, picks);
         reportRatio("first pick", app.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
         reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
-        reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",
-                    width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal);
-        std::vector<double> mainThreadPicks = mainThread.firstPicks;
-        mainThreadPicks.insert(mainThreadPicks.end(), mainThread.laterPicks.begin(), mainThread.laterPicks.end());
-        std::printf("  the main thread's part of a pick through the picker (setCubeTexture, the photo decoded "
-                    "ahead on a worker)\n    %s\n",
-                    bench::describe(bench::summarize(mainThreadPicks), 1e3, "ms").c_str());
+        const double memoryGoalHere = width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal;
+        reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB", memoryGoalHere);
+        std::printf("through the picker: opened and decoded ahead on another thread, then setCubeTexture\n");
+        reportRatio("first pick", throughPicker.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
+        reportRatio("later picks", throughPicker.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
+        reportRatio("peak memory of the first pick", throughPicker.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",
+                    memoryGoalHere);
+        std::printf("  of which the main thread's part (setCubeTexture)\n    %s\n",
+                    bench::describe(bench::summarize(throughPicker.mainThreadPicks), 1e3, "ms").c_str());
         if (thumbnails > 0) {
             compareThumbnail(photo.path, "with the camera's EXIF thumbnail", thumbnails, true);
             compareThumbnail(withoutThumbnail.path, "without one (scaled decoding)", thumbnails, false);

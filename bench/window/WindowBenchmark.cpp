@@ -4,6 +4,7 @@
 // the CPU the process takes (all threads, llvmpipe's too). Needs a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_window [--seconds 10] [--scale 1]
 
+#include "CPUTime.h"
 #include "CommandLine.h"
 
 #include "Foundation/NSRunLoop.h"
@@ -12,7 +13,6 @@
 #include "UIKit/UINib.h"
 #include "backend/WindowModule.h"
 
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <exception>
@@ -42,14 +42,6 @@ private:
     backend::Backend& window_;
 };
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -75,12 +67,12 @@ int main(int argc, char* argv[])
 
         runLoop->runFor(1.0);   // the window up, the first frames past
         const long presentedBefore = host.presented;
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::processCPUSeconds();
         const backend::Nanoseconds start = host.clock().now();
         runLoop->runFor(seconds);
         const double wall = static_cast<double>(host.clock().now() - start) / 1e9;
         const double framesPerSecond = static_cast<double>(host.presented - presentedBefore) / wall;
-        const double cores = (cpuSeconds() - cpuBefore) / wall;
+        const double cores = (bench::processCPUSeconds() - cpuBefore) / wall;
 
         // As at the end of a run: the timers, the delegate, the interface, the context.
         run.forgetTouches();

@@ -101,16 +101,22 @@ void Canvas::premultiply(std::size_t first, std::size_t last)
         premultiplyRows(row(first), bytesPerRow(), width_, last - first);
 }
 
-Ref<CGImage> Canvas::makeImage() &&
+CGImageLayout rgbaLayout(std::size_t width, std::size_t height, bool opaque)
 {
     CGImageLayout layout;
-    layout.width = width_;
-    layout.height = height_;
+    layout.width = width;
+    layout.height = height;
     layout.bitsPerComponent = 8;
     layout.bitsPerPixel = 32;
-    layout.bytesPerRow = bytesPerRow();
+    layout.bytesPerRow = width * 4;
     layout.colorSpace = CGColorSpaceCreateDeviceRGB();
     layout.bitmapInfo = opaque ? kCGImageAlphaNoneSkipLast : kCGImageAlphaPremultipliedLast;
+    return layout;
+}
+
+Ref<CGImage> Canvas::makeImage() &&
+{
+    CGImageLayout layout = rgbaLayout(width_, height_, opaque);
     width_ = height_ = 0;
     return make<CGImage>(&CGImage::initWithPixels, std::move(layout), std::move(pixels_));
 }

@@ -61,19 +61,6 @@ struct FileStamp {
     }
 };
 
-// The layout of an image decoded when drawn: RGB in 32 bits, premultiplied
-// where it has alpha.
-CGImageLayout layoutOf(const Properties& properties)
-{
-    CGImageLayout layout;
-    layout.width = properties.width;
-    layout.height = properties.height;
-    layout.bytesPerRow = properties.width * 4;
-    layout.colorSpace = CGColorSpaceCreateDeviceRGB();
-    layout.bitmapInfo = properties.hasAlpha ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast;
-    return layout;
-}
-
 bool sameImage(const Properties& a, const Properties& b)
 {
     return a.format == b.format && a.width == b.width && a.height == b.height && a.hasAlpha == b.hasAlpha &&
@@ -85,56 +72,61 @@ bool sameImage(const Properties& a, const Properties& b)
 class SourceRowStream final : public CGImageRowStream {
 public:
     SourceRowStream(Ref<CGImageSource> source, std::unique_ptr<RowStream> rows, std::string name)
-        : source_(std::move(source)), rows_(std::move(rows)), name_(std::move(name))
+        : source_(std::move(source)), rows_(std::move(rows)), name_(std::move(name)), width_(rows_->width()),
+          height_(rows_->height())
     {
     }
     ~SourceRowStream() override
     {
-        if (!rows_->warning().empty())
-            logAbout(name_, rows_->warning());
+        const std::string& warning = rows_ ? rows_->warning() : heldWarning_;
+        if (!warning.empty())
+            logAbout(name_, warning);
     }
 
-    std::size_t width() const override { return rows_->width(); }
-    std::size_t height() const override { return rows_->height(); }
+    std::size_t width() const override { return width_; }
+    std::size_t height() const override { return height_; }
     void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) override
     {
-        const std::size_t rowBytes = width() * 4;
-        for (; count > 0 && taken_ < heldCount_; --count, ++taken_, rows += bytesPerRow)
+        const std::size_t rowBytes = width_ * 4;
+        for (; count > 0 && !held_.empty() && taken_ < height_; --count, ++taken_, rows += bytesPerRow)
             std::memcpy(rows, held_.data() + taken_ * rowBytes, rowBytes);
-        if (count > 0)
+        if (count > 0 && rows_)
             rows_->read(rows, bytesPerRow, count);
     }
-    const std::uint8_t* heldRows() const override { return heldCount_ == height() ? held_.data() : nullptr; }
+    const std::uint8_t* heldRows() const override { return held_.empty() ? nullptr : held_.data(); }
 
     // Every row, taken out of the stream, where it holds them all and none was read.
     CGPixelBuffer takeHeldRows()
     {
-        if (heldCount_ != height() || taken_ > 0)
+        if (held_.empty() || taken_ > 0)
             return {};
-        heldCount_ = 0;
-        return std::move(held_);
+        return std::exchange(held_, CGPixelBuffer());
     }
 
-    // Decodes every row now, when there is the memory to hold them.
+    // Decodes every row now, when there is the memory to hold them; the
+    // decoder and the file's bytes then go, as nothing is left to read.
     void holdAllRows()
     {
-        const std::size_t rowBytes = width() * 4;
-        if (heldCount_ > 0 || height() > std::numeric_limits<std::size_t>::max() / rowBytes)
+        const std::size_t rowBytes = width_ * 4;
+        if (!rows_ || height_ > std::numeric_limits<std::size_t>::max() / rowBytes)
             return;
-        held_ = CGPixelBuffer::allocate(height() * rowBytes);
+        held_ = CGPixelBuffer::allocate(height_ * rowBytes);
         if (held_.empty())
             return;
-        rows_->read(held_.data(), rowBytes, height());
-        heldCount_ = height();
+        rows_->read(held_.data(), rowBytes, height_);
+        heldWarning_ = rows_->warning();
+        rows_.reset();
+        source_.reset();
     }
 
 private:
     Ref<CGImageSource> source_;
-    std::unique_ptr<RowStream> rows_;
+    std::unique_ptr<RowStream> rows_;   // none once every row is held
     std::string name_;
-    CGPixelBuffer held_;          // rows decoded ahead
-    std::size_t heldCount_ = 0;
-    std::size_t taken_ = 0;       // of those, the rows read so far
+    std::size_t width_, height_;
+    CGPixelBuffer held_;                // every row, decoded ahead
+    std::size_t taken_ = 0;             // of those, the rows read so far
+    std::string heldWarning_;           // what the decoder found wrong, once it has gone
 };
 
 class SourceDecoder final : public CGImageDecoder {
@@ -150,7 +142,9 @@ public:
         // Rows decoded ahead at full size are the pixels a whole decode gives.
         if (std::unique_ptr<SourceRowStream> ahead = std::move(ahead_); ahead && aheadReduction_ == 1)
             if (CGPixelBuffer rows = ahead->takeHeldRows(); !rows.empty())
-                return make<CGImage>(&CGImage::initWithPixels, layoutOf(properties_), std::move(rows));
+                return make<CGImage>(&CGImage::initWithPixels,
+                                     rgbaLayout(properties_.width, properties_.height, !properties_.hasAlpha),
+                                     std::move(rows));
         std::string failure;
         std::string warning;
         Ref<CGImageSource> source = reopen(failure);
@@ -255,7 +249,7 @@ Ref<CGImage> CGImageSource::createImageDecodedWhenDrawn(std::string& failure, st
             return createImage(failure, warning);
     }
     Ref<CGImage> image = make<CGImage>(
-        &CGImage::initWithDecoder, layoutOf(properties),
+        &CGImage::initWithDecoder, rgbaLayout(properties.width, properties.height, !properties.hasAlpha),
         std::make_unique<SourceDecoder>(path(), Ref<NSData>(data()), maxPixels_, properties));
     if (!image)
         failure = "the image's layout was not accepted";

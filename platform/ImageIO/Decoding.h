@@ -61,6 +61,10 @@ private:
     CGPixelBuffer pixels_;
 };
 
+// The layout of a decoded image: RGB in 32 bits, rows width x 4 bytes apart,
+// premultiplied where it has alpha.
+CGImageLayout rgbaLayout(std::size_t width, std::size_t height, bool opaque);
+
 // False with the reason unless width x height is an image we would decode.
 bool checkSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit, std::string& failure);
 

@@ -476,12 +476,9 @@ void UIImagePickerController::photoTapped(std::size_t index)
             auto image = std::make_shared<Ref<UIImage>>();
             if (refusal->empty())
                 *image = UIImage::imageWithContentsOfFile(path, *failure);
-            // Its rows decoded here, for the texture it is drawn onto, so that the main thread only stretches them.
-            if (*image) {
-                CGImageRef decoded = (*image)->CGImage();
-                decoded->decodeAhead(picker::textureSide(CGImageGetWidth(decoded)),
-                                     picker::textureSide(CGImageGetHeight(decoded)));
-            }
+            // Its rows decoded here, so that the main thread only stretches them.
+            if (*image)
+                picker::decodeAheadForTexture((*image)->CGImage());
             return [pick, image, failure, refusal](UIImagePickerController* picker) {
                 picker->photoOpened(pick, std::move(*image), *failure, *refusal);
             };

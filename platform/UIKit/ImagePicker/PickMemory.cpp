@@ -24,6 +24,12 @@ std::size_t textureSide(std::size_t side)
     return power;
 }
 
+void decodeAheadForTexture(CGImageRef photo)
+{
+    if (photo)
+        photo->decodeAhead(textureSide(CGImageGetWidth(photo)), textureSide(CGImageGetHeight(photo)));
+}
+
 PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileBytes)
 {
     PickMemory needed;

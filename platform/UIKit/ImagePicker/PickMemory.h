@@ -37,6 +37,10 @@ constexpr std::size_t largestTextureSide = 16384;
 // The side of the texture a photo's side is drawn onto.
 std::size_t textureSide(std::size_t side);
 
+// Decodes the photo's rows now, on the calling thread, for the texture it is
+// drawn onto, so that the drawing only stretches them.
+void decodeAheadForTexture(CGImageRef photo);
+
 PickMemory pickMemory(const imageio::Properties& properties, std::uint64_t fileBytes);
 
 // None when the photo fits in `available`; otherwise the line that refuses it
