@@ -6,7 +6,8 @@
 //
 // Decoding ahead opens the next drawing's stream early and, where its rows
 // are no more than the destination's pixels, decodes them all, on the thread
-// that asks (a worker), into one buffer the drawing stretches in place: the
+// that asks (a worker), into one buffer the drawing stretches in place (its
+// pages faulted in on the pool as the rows are decoded into it): the
 // drawing (on the main thread) has nothing left to decode, and the rows go
 // with the stream once drawn, before the drawn pixels go anywhere else.
 // Asked for its pixels instead, the image keeps rows decoded ahead at full
@@ -14,6 +15,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/PageFaulting.h"
 #include "ImageIO/Decoding.h"
 #include "backend/Report.h"
 
@@ -113,7 +115,10 @@ public:
         held_ = CGPixelBuffer::allocate(height_ * rowBytes);
         if (held_.empty())
             return;
-        rows_->read(held_.data(), rowBytes, height_);
+        {
+            const PageFaulting faulting(held_.data(), held_.size());
+            rows_->read(held_.data(), rowBytes, height_);
+        }
         heldWarning_ = rows_->warning();
         rows_.reset();
         source_.reset();

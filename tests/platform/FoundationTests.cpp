@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/AvailableMemory.h"
+#include "Foundation/PageFaulting.h"
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
 #include "ScratchFolder.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -337,6 +342,44 @@ TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
         done.set_value(ran);
     });
     EXPECT_EQ(done.get_future().get(), 20);
+}
+
+// Pages faulted in ahead while a thread fills them keep what it wrote, and
+// what was there before, and are all in memory once the faulting has gone,
+// the pages no one wrote as well.
+TEST(PageFaulting, LeavesTheMemorysContentAndLeavesItsPagesInMemory)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = 16384;
+    const std::size_t size = pages * page;
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*>(mapped);
+    // Every third page is written: a byte in 97, some before the faulting and the rest during it.
+    const auto written = [&](std::size_t at) { return at / page % 3 == 0 && at % 97 == 0; };
+    const auto pattern = [](std::size_t at) { return static_cast<std::uint8_t>(1 + at % 251); };
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            if (written(at))
+                bytes[at] = pattern(at);
+    };
+    write(0, size / 4);
+    {
+        const PageFaulting faulting(bytes, size);
+        write(size / 4, size);
+    }
+    // Without the kernel's help (before Linux 5.14) only the pages written are there.
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(mapped, size, resident.data()), 0);
+    if (::madvise(mapped, page, MADV_POPULATE_WRITE) == 0) {
+        EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return (in & 1) == 0; }), 0);
+    }
+
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < size; ++at)
+        wrong += bytes[at] != (written(at) ? pattern(at) : 0);
+    EXPECT_EQ(wrong, 0u);
+    ::munmap(mapped, size);
 }
 
 }
