@@ -42,11 +42,18 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
     stopped_ = false;
     while (!stopped_) {
         const backend::Nanoseconds now = backend::clock().now();
+        ranAfterPresent_ = false;
         if (!timersSuspended_)
             fireDueTimers(deadline ? std::min(now, *deadline) : now);
         performHandedBlocks();
         for (const auto& observer : observers_)
             observer();
+        ranAfterPresent_ |= performBlocksAfterPresent(false);
+        // What the blocks run after a screen changed is shown at once, before
+        // any timer adds its own work to the frame.
+        if (ranAfterPresent_)
+            for (const auto& observer : observers_)
+                observer();
         if (stopped_)
             break;
         if (deadline && now >= *deadline) {
@@ -60,6 +67,8 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
             timersSuspended_ ? std::nullopt : nextFireTime();
         if (deadline && (!wake || *deadline < *wake))
             wake = deadline;
+        if (const auto latest = latestForBlocksAfterPresent(); latest && (!wake || *latest < *wake))
+            wake = latest;
         if (!wake && !backend::current() && awaitedWork_ == 0 && !hasHandedBlocks())
             break;   // nothing will ever happen
         wait(wake);
@@ -137,6 +146,58 @@ void NSRunLoop::performBlock(std::function<void()> block)
     handedArrived_.notify_one();
     if (backend::Backend* host = backend::current())
         host->wake();
+}
+
+namespace {
+
+// The longest a block waits for a screen: a frame at 60 a second, and a little.
+constexpr backend::Nanoseconds frameWait = 20'000'000;
+
+}
+
+void NSRunLoop::performBlockAfterPresent(std::function<void()> block)
+{
+    if (backend::clock().isVirtual()) {
+        performBlock(std::move(block));
+        return;
+    }
+    {
+        std::lock_guard lock(handedMutex_);
+        afterPresent_.push_back({std::move(block), backend::clock().now()});
+    }
+    // Woken, the run loop waits again no later than the block's frame's time.
+    handedArrived_.notify_one();
+    if (backend::Backend* host = backend::current())
+        host->wake();
+}
+
+void NSRunLoop::screenPresented()
+{
+    ranAfterPresent_ |= performBlocksAfterPresent(true);
+}
+
+bool NSRunLoop::performBlocksAfterPresent(bool presented)
+{
+    std::vector<AfterPresent> blocks;
+    {
+        std::lock_guard lock(handedMutex_);
+        if (afterPresent_.empty())
+            return false;
+        if (!presented && afterPresent_.front().handedAt + frameWait > backend::clock().now())
+            return false;
+        blocks.swap(afterPresent_);
+    }
+    for (AfterPresent& waiting : blocks)
+        waiting.block();
+    return true;
+}
+
+std::optional<backend::Nanoseconds> NSRunLoop::latestForBlocksAfterPresent()
+{
+    std::lock_guard lock(handedMutex_);
+    if (afterPresent_.empty())
+        return std::nullopt;
+    return afterPresent_.front().handedAt + frameWait;
 }
 
 void NSRunLoop::endAwaitedWork()

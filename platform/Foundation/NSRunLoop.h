@@ -61,6 +61,16 @@ public:
     // Any thread: runs the block on the main thread, on the run loop's next
     // pass, after the blocks handed over before it.
     void performBlock(std::function<void()> block);
+    // Any thread: runs the block on the main thread just after the next
+    // screen is presented, so that long work (a photo put on a texture)
+    // starts a frame instead of lengthening one half gone: the frame it holds
+    // is then the work and a pass, not also the time since the last screen.
+    // When no screen comes within a frame's time (nothing on it moves), on
+    // the pass after that. On a virtual clock, as performBlock.
+    void performBlockAfterPresent(std::function<void()> block);
+    // Main thread, by the display pass: a screen was presented. The blocks
+    // waiting for it run now, before anything else is told of the screen.
+    void screenPresented();
     // Main thread: one more, or one fewer, result outstanding that the screen
     // waits on ("Awaited work", above).
     void beginAwaitedWork() { ++awaitedWork_; }
@@ -83,6 +93,10 @@ private:
     void removeInvalidTimers();
     void wait(std::optional<backend::Nanoseconds> until);
     bool hasHandedBlocks();
+    // Runs the blocks waiting for a screen, now that one was presented or
+    // once they have waited a frame's time; true when any ran.
+    bool performBlocksAfterPresent(bool presented);
+    std::optional<backend::Nanoseconds> latestForBlocksAfterPresent();
     bool holdsClock() const;
     // Until a block is handed over, or the clock reaches `until`.
     void waitForHandedBlocks(std::optional<backend::Nanoseconds> until = std::nullopt);
@@ -97,5 +111,11 @@ private:
     std::mutex handedMutex_;
     std::condition_variable handedArrived_;
     std::vector<std::function<void()>> handed_;   // guarded by handedMutex_
+    struct AfterPresent {
+        std::function<void()> block;
+        backend::Nanoseconds handedAt;
+    };
+    std::vector<AfterPresent> afterPresent_;      // guarded by handedMutex_
+    bool ranAfterPresent_ = false;                // on this pass
     std::size_t awaitedWork_ = 0;
 };

@@ -42,6 +42,9 @@ void UIApplicationRun::display(bool drawing)
     const backend::ScreenImage shown = renderer_.image();
     host_.present(shown);
     const backend::Nanoseconds now = host_.clock().now();
+    // Work waiting for a screen starts now, before the observers' own
+    // (a recording may wait for its encoder), and is shown on the next.
+    NSRunLoop::mainRunLoop()->screenPresented();
     for (backend::ScreenObserver* observer : screenObservers_)
         observer->screenPresented(shown, now);
 }

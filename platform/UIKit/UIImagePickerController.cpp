@@ -185,20 +185,24 @@ UIImagePickerController::~UIImagePickerController()
 }
 
 void UIImagePickerController::submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
-                                            std::int64_t priority)
+                                            std::int64_t priority, Delivery delivery)
 {
     ++screen_->awaited;
     NSRunLoop::mainRunLoop()->beginAwaitedWork();
     screen_->workers.submit(
-        [handle = screen_->handle, job = std::move(job)]() mutable {
+        [handle = screen_->handle, job = std::move(job), delivery]() mutable {
             std::function<void(UIImagePickerController*)> result = job();
-            NSRunLoop::mainRunLoop()->performBlock([handle = std::move(handle), result = std::move(result)] {
+            std::function<void()> deliver = [handle = std::move(handle), result = std::move(result)] {
                 if (UIImagePickerController* picker = handle->picker) {
                     --picker->screen_->awaited;
                     NSRunLoop::mainRunLoop()->endAwaitedWork();
                     result(picker);
                 }
-            });
+            };
+            if (delivery == Delivery::afterPresent)
+                NSRunLoop::mainRunLoop()->performBlockAfterPresent(std::move(deliver));
+            else
+                NSRunLoop::mainRunLoop()->performBlock(std::move(deliver));
         },
         priority);
 }
@@ -483,7 +487,7 @@ void UIImagePickerController::photoTapped(std::size_t index)
                 picker->photoOpened(pick, std::move(*image), *failure, *refusal);
             };
         },
-        std::numeric_limits<std::int64_t>::max());
+        std::numeric_limits<std::int64_t>::max(), Delivery::afterPresent);
 }
 
 // The square darkened at once, the spinner on it a moment later.

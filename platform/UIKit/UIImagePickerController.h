@@ -113,11 +113,14 @@ protected:
 private:
     struct Screen;
 
+    // When a result reaches the main thread: on the run loop's next pass, or
+    // just after the next screen (a result whose work would hold a frame).
+    enum class Delivery { nextPass, afterPresent };
     // Runs the job on a worker; the function it yields runs on the main
     // thread, given the picker, and is awaited work until then (see
     // NSRunLoop.h).
     void submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
-                       std::int64_t priority = 0);
+                       std::int64_t priority = 0, Delivery delivery = Delivery::nextPass);
     void cancelTapped();
     void backTapped();
     void showAlbums();

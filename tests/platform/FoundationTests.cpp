@@ -12,6 +12,7 @@
 #include "Foundation/PageFaulting.h"
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
+#include "backend/Clock.h"
 #include "ScratchFolder.h"
 
 #include <sys/mman.h>
@@ -252,6 +253,53 @@ TEST_F(RunLoopTest, AwaitedWorkHoldsTheVirtualClockUntilItsResultIsIn)
     EXPECT_EQ(seen[1].second, 0u);
     EXPECT_EQ(seen[2], (std::pair<std::string, backend::Nanoseconds>{"timer", 100000000u}));
     EXPECT_EQ(runLoop->awaitedWork(), 0u);
+}
+
+// On a virtual clock a block for after a screen is any other handed block:
+// what a run shows must not hang on when the real clock's frames fell.
+TEST_F(RunLoopTest, ABlockForAfterAScreenRunsOnTheNextPassOnAVirtualClock)
+{
+    std::vector<std::string> seen;
+    runLoop->addObserver([&] { seen.push_back("display"); });
+    runLoop->performBlockAfterPresent([&] { seen.push_back("block"); });
+    runLoop->runFor(0.0);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "block");
+    EXPECT_EQ(seen[1], "display");
+}
+
+// On a real clock, a block for after a screen waits for one: it runs as the
+// display pass presents it, before the pass goes on, and the pass runs again
+// at once to show what the block changed. With no screen to come, it runs
+// all the same, and the display pass shows it at once then too.
+TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
+{
+    backend::MonotonicClock clock;
+    backend::ClockScope scope(clock);
+    NSRunLoop* runLoop = NSRunLoop::mainRunLoop();
+    for (const bool presenting : {true, false}) {
+        SCOPED_TRACE(presenting ? "a screen presented" : "no screen");
+        std::vector<std::string> seen;
+        runLoop->addObserver([&] {
+            seen.push_back("display");
+            if (presenting)
+                runLoop->screenPresented();
+            seen.push_back("told the others");
+        });
+        runLoop->performBlockAfterPresent([&] {
+            seen.push_back("block");
+            runLoop->stop();
+        });
+        runLoop->runFor(5.0);
+        runLoop->invalidateAll();
+        const std::vector<std::string> presented{"display", "block", "told the others", "display", "told the others"};
+        const std::vector<std::string> last{"block", "display", "told the others"};
+        if (presenting)
+            EXPECT_EQ(seen, presented);
+        else
+            EXPECT_TRUE(seen.size() >= 5 && std::equal(last.begin(), last.end(), seen.end() - 3))
+                << testing::PrintToString(seen);
+    }
 }
 
 TEST(WorkQueue, HigherPrioritiesStartFirstAndEqualOnesInTheirOrder)
