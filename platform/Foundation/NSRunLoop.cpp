@@ -135,6 +135,13 @@ void NSRunLoop::invalidateAll()
         timer->invalidate();
     timers_.clear();
     observers_.clear();
+    // No screen is coming for the blocks waiting for one; they go here,
+    // outside the lock, with what they hold.
+    std::vector<AfterPresent> waiting;
+    {
+        std::lock_guard lock(handedMutex_);
+        waiting.swap(afterPresent_);
+    }
 }
 
 void NSRunLoop::performBlock(std::function<void()> block)

@@ -52,8 +52,9 @@ public:
 
     // Called on every pass, after the timers and before waiting.
     void addObserver(std::function<void()> observer);
-    // Ends every timer (each gives up its target) and the observers; the end
-    // of a run, so that nothing fires into objects that are going.
+    // Ends every timer (each gives up its target) and the observers, and
+    // drops the blocks waiting for a screen; the end of a run, so that
+    // nothing fires into objects that are going.
     void invalidateAll();
 
     std::size_t timerCount() const;

@@ -271,7 +271,8 @@ TEST_F(RunLoopTest, ABlockForAfterAScreenRunsOnTheNextPassOnAVirtualClock)
 // On a real clock, a block for after a screen waits for one: it runs as the
 // display pass presents it, before the pass goes on, and the pass runs again
 // at once to show what the block changed. With no screen to come, it runs
-// all the same, and the display pass shows it at once then too.
+// all the same, and the display pass shows it at once then too; the end of
+// the run drops it.
 TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
 {
     backend::MonotonicClock clock;
@@ -300,6 +301,15 @@ TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
             EXPECT_TRUE(seen.size() >= 5 && std::equal(last.begin(), last.end(), seen.end() - 3))
                 << testing::PrintToString(seen);
     }
+
+    // At the end of a run a block still waiting goes, with what it holds, and never runs.
+    auto held = std::make_shared<int>(0);
+    bool ran = false;
+    runLoop->performBlockAfterPresent([&ran, held] { ran = true; });
+    runLoop->invalidateAll();
+    EXPECT_EQ(held.use_count(), 1);
+    runLoop->runFor(0.05);
+    EXPECT_FALSE(ran);
 }
 
 TEST(WorkQueue, HigherPrioritiesStartFirstAndEqualOnesInTheirOrder)
