@@ -471,7 +471,7 @@ void UIImagePickerController::photoTapped(std::size_t index)
     // checked), the main thread then only hands it on; taps wait until then.
     screen.picking = album.photos[index];
     const std::uint64_t pick = ++screen.picks;
-    showOpening(index);
+    showOpening(screen.picking->path);
     submitAwaited(
         [path = screen.picking->path, root = memoryInfoRoot(), pick] {
             // The image goes to the main thread whole: only one thread holds it at a time.
@@ -491,9 +491,9 @@ void UIImagePickerController::photoTapped(std::size_t index)
 }
 
 // The square darkened at once, the spinner on it a moment later.
-void UIImagePickerController::showOpening(std::size_t index)
+void UIImagePickerController::showOpening(const std::string& path)
 {
-    screen_->grid->setOpening(index);
+    screen_->grid->setOpening(path);
     screen_->spinnerTimer = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(
         spinnerDelay, false, [handle = screen_->handle](NSTimer*) {
             UIImagePickerController* picker = handle->picker;

@@ -132,7 +132,7 @@ private:
     void fingerLifted();
     void photoTapped(std::size_t index);
     void photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure, const std::string& refusal);
-    void showOpening(std::size_t index);
+    void showOpening(const std::string& path);
     void turnSpinner();
     void stopOpening();
     // The list of albums, or the album's grid, whichever shows.

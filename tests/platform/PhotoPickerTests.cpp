@@ -429,6 +429,34 @@ TEST_F(GridScrolling, AnEmptyAlbumSaysNoPhotosInTheMiddleAndAFullOneDrawsGreySqu
     EXPECT_EQ(squares.back(), 435u);
 }
 
+// The photo being opened stays darkened on its own square when the album
+// changes under it, and none is darkened once it has gone from the album.
+TEST_F(GridScrolling, ThePhotoBeingOpenedKeepsItsSquareDarkenedWhenTheAlbumChanges)
+{
+    const auto brightness = [&](std::size_t index) {
+        grid->displayIfNeeded();
+        CGImage* pixels = grid->layer()->contents();
+        const CGRect cell = PhotoGridView::cellRect(index);
+        const auto x = static_cast<std::size_t>(cell.origin.x + 10);
+        const auto y = static_cast<std::size_t>(cell.origin.y + 10);
+        return reinterpret_cast<const std::uint32_t*>(pixels->row(y))[x] & 0xFF;
+    };
+    grid->setOpening("/photo5");
+    ASSERT_LT(brightness(5), brightness(6));
+
+    auto changed = std::make_shared<photos::Album>(*album);
+    changed->photos.insert(changed->photos.begin(), {"/newest", 0, 0});
+    grid->update(changed);
+    EXPECT_LT(brightness(6), brightness(5));
+    EXPECT_EQ(brightness(5), brightness(7));
+
+    changed = std::make_shared<photos::Album>(*album);
+    changed->photos.erase(changed->photos.begin() + 5);
+    grid->update(changed);
+    for (std::size_t index = 0; index < 8; ++index)
+        EXPECT_EQ(brightness(index), brightness(8)) << index;
+}
+
 TEST_F(GridScrolling, ATapPicksTheSquareUnderItAndAGapPicksNothing)
 {
     touch(backend::TouchPhase::began, 44 + 4 + 79 + 10, 0.05);   // second row, second column (x 100)

@@ -25,10 +25,10 @@ void PhotoGridView::update(std::shared_ptr<const photos::Album> album)
     keepWithinItems();
 }
 
-void PhotoGridView::setOpening(std::optional<std::size_t> index, std::optional<int> step)
+void PhotoGridView::setOpening(std::optional<std::string> path, std::optional<int> step)
 {
-    opening_ = index;
-    spinnerStep_ = index ? step : std::nullopt;
+    spinnerStep_ = path ? step : std::nullopt;
+    opening_ = std::move(path);
     setNeedsDisplay();
 }
 
@@ -66,10 +66,12 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const std::shared_ptr<photos::ThumbnailLoader> loader = loader_.lock();
     if (loader)
         loader->beginPass();
-    for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index)
-        picker::drawPhotoSquare(cairo, loader.get(), &album_->photos[index], cellRect(index));
-    if (opening_ && *opening_ < std::min(count, endRow * columns))
-        picker::drawOpeningSquare(cairo, cellRect(*opening_), spinnerStep_);
+    for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index) {
+        const photos::Photo& photo = album_->photos[index];
+        picker::drawPhotoSquare(cairo, loader.get(), &photo, cellRect(index));
+        if (opening_ && photo.path == *opening_)
+            picker::drawOpeningSquare(cairo, cellRect(index), spinnerStep_);
+    }
     if (loader)
         loader->endPass();
 }

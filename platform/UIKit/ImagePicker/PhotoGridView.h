@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class PhotoGridView : public PickerScrollView {
 public:
@@ -24,10 +25,12 @@ public:
     // The album as it is now, where it was scrolled to, the focus kept.
     void update(std::shared_ptr<const photos::Album> album);
     const photos::Album* album() const { return album_.get(); }
-    // The photo being opened, shown darkened, with a spinner turned `step`
-    // twelfths once given; none when no photo is being opened.
-    void setOpening(std::optional<std::size_t> index, std::optional<int> step = std::nullopt);
-    std::optional<std::size_t> opening() const { return opening_; }
+    // The photo being opened, by its path, shown darkened wherever its
+    // square is (the album may change, or another be shown, meanwhile), with
+    // a spinner turned `step` twelfths once given; none when no photo is
+    // being opened.
+    void setOpening(std::optional<std::string> path, std::optional<int> step = std::nullopt);
+    const std::optional<std::string>& opening() const { return opening_; }
     std::optional<int> spinnerStep() const { return spinnerStep_; }
 
     // The square of the photo at that index, in the content's coordinates.
@@ -48,6 +51,6 @@ protected:
 private:
     std::shared_ptr<const photos::Album> album_;
     std::weak_ptr<photos::ThumbnailLoader> loader_;
-    std::optional<std::size_t> opening_;
+    std::optional<std::string> opening_;
     std::optional<int> spinnerStep_;
 };
