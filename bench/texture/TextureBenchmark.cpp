@@ -18,6 +18,7 @@
 
 #include "CoreGraphics/CGBitmapContext.h"
 #include "Foundation/NSData.h"
+#include "Foundation/WorkQueue.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/ImagePicker/PickMemory.h"
 #include "UIKit/UIImage.h"
@@ -33,10 +34,10 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -75,6 +76,7 @@ int runChild(const std::string& side, const std::string& photo, long picks)
     std::vector<double> mainThreadSeconds;
     std::unique_ptr<bench::AppFrameLoop> app;
     std::unique_ptr<bench::BareGLES> bareContext;
+    std::unique_ptr<WorkQueue> worker;
     bench::BareTexturePipeline bare;
     if (side == "app") {
         app = std::make_unique<bench::AppFrameLoop>();
@@ -87,16 +89,28 @@ int runChild(const std::string& side, const std::string& photo, long picks)
         };
     } else if (side == "main-thread") {
         // A pick through the picker: the photo is opened, and decoded ahead
-        // for its texture, on another thread as on the picker's worker; then
+        // for its texture, on a worker of its own as on the picker's; then
         // the main thread's part, setCubeTexture, timed on its own as well.
+        // The worker is there before the pick, and has opened the photo once
+        // already, as the picker's has when it made the photo's thumbnail.
         app = std::make_unique<bench::AppFrameLoop>();
-        pick = [&] {
+        worker = std::make_unique<WorkQueue>(1);
+        const auto onWorker = [&](const std::function<void()>& job) {
+            std::promise<void> done;
+            worker->submit([&] {
+                job();
+                done.set_value();
+            });
+            done.get_future().get();
+        };
+        onWorker([&] { UIImage::imageWithContentsOfFile(photo); });
+        pick = [&, onWorker] {
             Ref<UIImage> image;
-            std::thread([&] {
+            onWorker([&] {
                 image = UIImage::imageWithContentsOfFile(photo);
                 if (image)
                     picker::decodeAheadForTexture(image->CGImage());
-            }).join();
+            });
             if (!image)
                 throw std::runtime_error("the application cannot read " + photo);
             const bench::Stopwatch stopwatch;
@@ -428,7 +442,7 @@ int main(int argc, char* argv[])
         reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
         const double memoryGoalHere = width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal;
         reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB", memoryGoalHere);
-        std::printf("through the picker: opened and decoded ahead on another thread, then setCubeTexture\n");
+        std::printf("through the picker: opened and decoded ahead on a worker, then setCubeTexture\n");
         reportRatio("first pick", throughPicker.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
         reportRatio("later picks", throughPicker.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
         reportRatio("peak memory of the first pick", throughPicker.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",
