@@ -78,6 +78,8 @@ void PickerScreen::displayPass()
 {
     window->layoutIfNeeded();
     window->displayIfNeeded();
+    // Drawn, the screen stands for one presented: what waits for a screen runs now, as in the window.
+    NSRunLoop::mainRunLoop()->screenPresented();
 }
 
 void runUntil(PickerScreen& screen, const std::function<bool()>& done)

@@ -91,19 +91,22 @@ int runChild(const std::string& side, const std::string& photo, long picks)
         // A pick through the picker: the photo is opened, and decoded ahead
         // for its texture, on a worker of its own as on the picker's; then
         // the main thread's part, setCubeTexture, timed on its own as well.
-        // The worker is there before the pick, and has opened the photo once
-        // already, as the picker's has when it made the photo's thumbnail.
+        // The worker is there before the pick, and has worked before, as the
+        // picker's have (the library, thumbnails): its thread's stack and
+        // heap are not new at the pick.
         app = std::make_unique<bench::AppFrameLoop>();
         worker = std::make_unique<WorkQueue>(1);
         const auto onWorker = [&](const std::function<void()>& job) {
-            std::promise<void> done;
-            worker->submit([&] {
-                job();
-                done.set_value();
-            });
-            done.get_future().get();
+            std::packaged_task<void()> task(job);
+            std::future<void> done = task.get_future();
+            worker->submit([&task] { task(); });
+            done.get();
         };
-        onWorker([&] { UIImage::imageWithContentsOfFile(photo); });
+        onWorker([] {
+            const std::unique_ptr<volatile std::uint8_t[]> scratch(new volatile std::uint8_t[64 * 1024]);
+            for (std::size_t at = 0; at < 64 * 1024; at += 4096)
+                scratch[at] = 1;
+        });
         pick = [&, onWorker] {
             Ref<UIImage> image;
             onWorker([&] {

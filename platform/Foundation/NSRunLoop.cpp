@@ -238,7 +238,10 @@ bool NSRunLoop::hasHandedBlocks()
 void NSRunLoop::waitForHandedBlocks(std::optional<backend::Nanoseconds> until)
 {
     std::unique_lock lock(handedMutex_);
-    const auto arrived = [this] { return !handed_.empty(); };
+    // A block handed to wait for a screen moves the time to wake up to.
+    const auto arrived = [this, waitingForScreen = afterPresent_.size()] {
+        return !handed_.empty() || afterPresent_.size() != waitingForScreen;
+    };
     if (!until) {
         handedArrived_.wait(lock, arrived);
         return;

@@ -70,7 +70,9 @@ public:
     // the pass after that. On a virtual clock, as performBlock.
     void performBlockAfterPresent(std::function<void()> block);
     // Main thread, by the display pass: a screen was presented. The blocks
-    // waiting for it run now, before anything else is told of the screen.
+    // waiting for it run now, before anything else is told of the screen,
+    // and so within the run loop's observers: they must not add observers
+    // or end them (invalidateAll).
     void screenPresented();
     // Main thread: one more, or one fewer, result outstanding that the screen
     // waits on ("Awaited work", above).

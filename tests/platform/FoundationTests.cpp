@@ -291,7 +291,8 @@ TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
             seen.push_back("block");
             runLoop->stop();
         });
-        runLoop->runFor(5.0);
+        // Until the block stops it: a run loop that forgot the block would end at once, with nothing to wait for.
+        runLoop->run();
         runLoop->invalidateAll();
         const std::vector<std::string> presented{"display", "block", "told the others", "display", "told the others"};
         const std::vector<std::string> last{"block", "display", "told the others"};
@@ -412,6 +413,8 @@ TEST(PageFaulting, LeavesTheMemorysContentAndLeavesItsPagesInMemory)
     const std::size_t size = pages * page;
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
+    // Small pages, so that a write faults in its own page and no more.
+    ::madvise(mapped, size, MADV_NOHUGEPAGE);
     auto* bytes = static_cast<std::uint8_t*>(mapped);
     // Every third page is written: a byte in 97, some before the faulting and the rest during it.
     const auto written = [&](std::size_t at) { return at / page % 3 == 0 && at % 97 == 0; };
