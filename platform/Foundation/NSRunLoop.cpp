@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 NSRunLoop* NSRunLoop::mainRunLoop()
 {
@@ -50,8 +51,9 @@ void NSRunLoop::runLoop(std::optional<backend::Nanoseconds> deadline)
             observer();
         ranAfterPresent_ |= performBlocksAfterPresent(false);
         // What the blocks run after a screen changed is shown at once, before
-        // any timer adds its own work to the frame.
-        if (ranAfterPresent_)
+        // any timer adds its own work to the frame; so is what blocks run
+        // after that screen changed.
+        while (std::exchange(ranAfterPresent_, false))
             for (const auto& observer : observers_)
                 observer();
         if (stopped_)

@@ -270,7 +270,8 @@ TEST_F(RunLoopTest, ABlockForAfterAScreenRunsOnTheNextPassOnAVirtualClock)
 
 // On a real clock, a block for after a screen waits for one: it runs as the
 // display pass presents it, before the pass goes on, and the pass runs again
-// at once to show what the block changed. With no screen to come, it runs
+// at once to show what the block changed, as often as blocks come in on the
+// screens it presents. With no screen to come, it runs
 // all the same, and the display pass shows it at once then too; the end of
 // the run drops it.
 TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
@@ -287,14 +288,24 @@ TEST(RunLoopOnARealClock, ABlockForAfterAScreenRunsAsOneIsPresentedOrWithoutOne)
                 runLoop->screenPresented();
             seen.push_back("told the others");
         });
+        // Presented, the block hands on another, which waits for the screen
+        // that shows the first block's change, and is shown at once in turn.
         runLoop->performBlockAfterPresent([&] {
             seen.push_back("block");
-            runLoop->stop();
+            if (!presenting) {
+                runLoop->stop();
+                return;
+            }
+            runLoop->performBlockAfterPresent([&] {
+                seen.push_back("next block");
+                runLoop->stop();
+            });
         });
-        // Until the block stops it: a run loop that forgot the block would end at once, with nothing to wait for.
+        // Until a block stops it: a run loop that forgot the block would end at once, with nothing to wait for.
         runLoop->run();
         runLoop->invalidateAll();
-        const std::vector<std::string> presented{"display", "block", "told the others", "display", "told the others"};
+        const std::vector<std::string> presented{"display",         "block",   "told the others", "display", "next block",
+                                                 "told the others", "display", "told the others"};
         const std::vector<std::string> last{"block", "display", "told the others"};
         if (presenting)
             EXPECT_EQ(seen, presented);
