@@ -21,7 +21,7 @@ BareFrameLoop::BareFrameLoop(GLsizei width, GLsizei height, const GLfloat* verti
     const GLfloat ymax = zNear * std::tan(0.7853982f / 2.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustumf(-ymax * aspect, ymax * aspect, -ymax, ymax, zNear, 1000.0f);
+    gles_.frustum(-ymax * aspect, ymax * aspect, -ymax, ymax, zNear, 1000.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, width, height);

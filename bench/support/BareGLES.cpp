@@ -3,6 +3,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -18,11 +19,11 @@ namespace {
 }
 
 template <class Function>
-Function entryPoint(const char* name)
+Function entryPoint(const std::string& name)
 {
-    auto function = reinterpret_cast<Function>(eglGetProcAddress(name));
+    auto function = reinterpret_cast<Function>(eglGetProcAddress(name.c_str()));
     if (!function)
-        throw std::runtime_error(std::string("no entry point ") + name);
+        throw std::runtime_error("no entry point " + name);
     return function;
 }
 
@@ -37,20 +38,10 @@ BareGLES::BareGLES(GLsizei width, GLsizei height) : width_(width), height_(heigh
             fail("eglGetPlatformDisplayEXT");
         if (!eglInitialize(display_, nullptr, nullptr))
             fail("eglInitialize");
-        if (!eglBindAPI(EGL_OPENGL_ES_API))
-            fail("eglBindAPI");
-
-        const EGLint configAttributes[] = {
-            EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE, 0,
-            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE,
-        };
-        EGLConfig config = nullptr;
-        EGLint configs = 0;
-        if (!eglChooseConfig(display_, configAttributes, &config, 1, &configs) || configs < 1)
-            fail("eglChooseConfig");
-        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
-        if (context_ == EGL_NO_CONTEXT)
+        const char* chosen = std::getenv("PELORIN_OPENGL");
+        const bool desktopAskedFor = chosen && std::string(chosen) == "desktop";
+        const bool made = (!desktopAskedFor && createContext(false)) || createContext(true);
+        if (!made)
             fail("eglCreateContext");
         makeCurrent();
         createFramebuffer();
@@ -60,6 +51,25 @@ BareGLES::BareGLES(GLsizei width, GLsizei height) : width_(width), height_(heigh
     }
 }
 
+bool BareGLES::createContext(bool desktop)
+{
+    desktop_ = desktop;
+    if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API))
+        return false;
+    const EGLint configAttributes[] = {
+        EGL_RENDERABLE_TYPE, desktop ? EGL_OPENGL_BIT : EGL_OPENGL_ES_BIT, EGL_SURFACE_TYPE, 0,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    if (!eglChooseConfig(display_, configAttributes, &config, 1, &configs) || configs < 1)
+        return false;
+    const EGLint esAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    const EGLint noAttributes[] = {EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, desktop ? noAttributes : esAttributes);
+    return context_ != EGL_NO_CONTEXT;
+}
+
 BareGLES::~BareGLES()
 {
     release();
@@ -67,15 +77,20 @@ BareGLES::~BareGLES()
 
 void BareGLES::createFramebuffer()
 {
-    genFramebuffers_ = entryPoint<PFNGLGENFRAMEBUFFERSOESPROC>("glGenFramebuffersOES");
-    bindFramebuffer_ = entryPoint<PFNGLBINDFRAMEBUFFEROESPROC>("glBindFramebufferOES");
-    deleteFramebuffers_ = entryPoint<PFNGLDELETEFRAMEBUFFERSOESPROC>("glDeleteFramebuffersOES");
-    checkFramebufferStatus_ = entryPoint<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>("glCheckFramebufferStatusOES");
-    framebufferRenderbuffer_ = entryPoint<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>("glFramebufferRenderbufferOES");
-    genRenderbuffers_ = entryPoint<PFNGLGENRENDERBUFFERSOESPROC>("glGenRenderbuffersOES");
-    bindRenderbuffer_ = entryPoint<PFNGLBINDRENDERBUFFEROESPROC>("glBindRenderbufferOES");
-    deleteRenderbuffers_ = entryPoint<PFNGLDELETERENDERBUFFERSOESPROC>("glDeleteRenderbuffersOES");
-    renderbufferStorage_ = entryPoint<PFNGLRENDERBUFFERSTORAGEOESPROC>("glRenderbufferStorageOES");
+    const std::string suffix = desktop_ ? "" : "OES";
+    genFramebuffers_ = entryPoint<PFNGLGENFRAMEBUFFERSOESPROC>("glGenFramebuffers" + suffix);
+    bindFramebuffer_ = entryPoint<PFNGLBINDFRAMEBUFFEROESPROC>("glBindFramebuffer" + suffix);
+    deleteFramebuffers_ = entryPoint<PFNGLDELETEFRAMEBUFFERSOESPROC>("glDeleteFramebuffers" + suffix);
+    checkFramebufferStatus_ = entryPoint<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>("glCheckFramebufferStatus" + suffix);
+    framebufferRenderbuffer_ = entryPoint<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>("glFramebufferRenderbuffer" + suffix);
+    genRenderbuffers_ = entryPoint<PFNGLGENRENDERBUFFERSOESPROC>("glGenRenderbuffers" + suffix);
+    bindRenderbuffer_ = entryPoint<PFNGLBINDRENDERBUFFEROESPROC>("glBindRenderbuffer" + suffix);
+    deleteRenderbuffers_ = entryPoint<PFNGLDELETERENDERBUFFERSOESPROC>("glDeleteRenderbuffers" + suffix);
+    renderbufferStorage_ = entryPoint<PFNGLRENDERBUFFERSTORAGEOESPROC>("glRenderbufferStorage" + suffix);
+    if (desktop_)
+        frustumd_ = entryPoint<decltype(frustumd_)>("glFrustum");
+    else
+        frustumf_ = entryPoint<decltype(frustumf_)>("glFrustumf");
 
     genFramebuffers_(1, &framebuffer_);
     bindFramebuffer_(GL_FRAMEBUFFER_OES, framebuffer_);
@@ -108,6 +123,14 @@ void BareGLES::bindFramebuffer() const
 void BareGLES::bindColorRenderbuffer() const
 {
     bindRenderbuffer_(GL_RENDERBUFFER_OES, colorRenderbuffer_);
+}
+
+void BareGLES::frustum(GLfloat left, GLfloat right, GLfloat bottom, GLfloat top, GLfloat zNear, GLfloat zFar) const
+{
+    if (frustumd_)
+        frustumd_(left, right, bottom, top, zNear, zFar);
+    else
+        frustumf_(left, right, bottom, top, zNear, zFar);
 }
 
 // EGL does not count initialisations: terminating the display ends every

@@ -76,6 +76,7 @@ public:
         if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
         ScreenPresenter::chooseRenderer();
+        ScreenPresenter::keepSoftwareRasterOnTheCallingThread();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
         if (std::getenv("DISPLAY"))

@@ -41,6 +41,10 @@ void ScreenPresenter::chooseRenderer()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A hidden window's frames are never waited for.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+}
+
+void ScreenPresenter::keepSoftwareRasterOnTheCallingThread()
+{
     // Mesa's software rasteriser (llvmpipe) draws on the calling thread:
     // frames of 320 x 480 take it well under a millisecond there, and handed
     // to its threads they cost twice the CPU (bench/window). The user's own

@@ -22,6 +22,9 @@ public:
 
     // Before SDL's video starts: the renderer and the EGL it runs on.
     static void chooseRenderer();
+    // Before any OpenGL context is made: llvmpipe draws on the thread that
+    // calls it, unless the user says otherwise (LP_NUM_THREADS).
+    static void keepSoftwareRasterOnTheCallingThread();
     // A screen of `width` x `height` points, scaled up to the window's
     // pixels whole; false with the reason in `failure`.
     bool open(SDL_Window* window, int width, int height, std::string& failure);
