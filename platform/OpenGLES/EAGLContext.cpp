@@ -1,7 +1,7 @@
 #include "OpenGLES/EAGL.h"
 
-#include "Foundation/NSDictionary.h"
 #include "Foundation/InitFailure.h"
+#include "Foundation/NSDictionary.h"
 #include "OpenGLES/EGLConnection.h"
 #include "OpenGLES/EntryPoints.h"
 #include "QuartzCore/CAEAGLLayer.h"
