@@ -3,6 +3,7 @@
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
+#include "backend/sdl/WindowAppId.h"
 #include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
 
@@ -76,6 +77,7 @@ public:
         if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
         ScreenPresenter::chooseRenderer();
+        announceWindowAppId();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
         if (std::getenv("DISPLAY"))
