@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ extern NSString* const kEAGLColorFormatRGB565;
 class EAGLContext : public NSObject {
 public:
     EAGLContext();
-    // No context when the API is not available; the reason goes to standard error.
+    // No context when the API is not available; the reason is noted for
+    // whoever asked (Foundation/InitFailure.h).
     bool initWithAPI(EAGLRenderingAPI api);
     EAGLRenderingAPI API() const { return api_; }
 
@@ -40,13 +42,15 @@ public:
     // Shows the bound renderbuffer in the layer it is tied to.
     bool presentRenderbuffer(GLenum target);
 
-    struct Host;   // the EGL objects behind the context
+    struct Host;   // the EGL objects behind the context, known only to platform code
+    const Host* host() const;
 
 protected:
     ~EAGLContext() override;
 
 private:
     CAEAGLLayer* layerOf(GLuint renderbuffer) const;
+    void readRenderbuffer(GLuint renderbuffer, GLsizei width, GLsizei height, std::uint8_t* pixels);
 
     EAGLRenderingAPI api_ = kEAGLRenderingAPIOpenGLES1;
     std::unique_ptr<Host> host_;

@@ -1,9 +1,11 @@
 #include "OpenGLES/EAGL.h"
 
 #include "Foundation/NSDictionary.h"
+#include "Foundation/InitFailure.h"
 #include "OpenGLES/EGLConnection.h"
+#include "OpenGLES/EntryPoints.h"
 #include "QuartzCore/CAEAGLLayer.h"
-#include "backend/Report.h"
+#include "backend/KeepCurrentEGLContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +17,15 @@ NSString* const kEAGLColorFormatRGB565 = NSString::literal("EAGLColorFormatRGB56
 
 struct EAGLContext::Host {
     std::shared_ptr<eagl::EGLConnection> connection;
+    eagl::ServingGL serving = eagl::ServingGL::openGLES1;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;   // a 1 x 1 pbuffer where contexts need one
+    eagl::EntryPoints entryPoints;
 
+    Host(std::shared_ptr<eagl::EGLConnection> connection, eagl::ServingGL serving)
+        : connection(std::move(connection)), serving(serving)
+    {
+    }
     ~Host()
     {
         EGLDisplay display = connection->display();
@@ -28,10 +36,83 @@ struct EAGLContext::Host {
         if (context != EGL_NO_CONTEXT)
             eglDestroyContext(display, context);
     }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     bool makeCurrent() const
     {
         return eglMakeCurrent(connection->display(), surface, surface, context) == EGL_TRUE;
+    }
+
+    // A context that `serving` serves, ready to draw; none, with the reason in `failure`.
+    static std::unique_ptr<Host> open(std::shared_ptr<eagl::EGLConnection> connection, eagl::ServingGL serving,
+                                      std::string& failure)
+    {
+        auto host = std::make_unique<Host>(std::move(connection), serving);
+        if (!host->create(failure) || !host->findEntryPoints(failure))
+            return nullptr;
+        return host;
+    }
+
+private:
+    bool create(std::string& failure)
+    {
+        const bool desktop = serving == eagl::ServingGL::desktopCompatibility;
+        if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API))
+            return fail("eglBindAPI", failure);
+        EGLDisplay display = connection->display();
+        const EGLint renderable = desktop ? EGL_OPENGL_BIT
+                                : serving == eagl::ServingGL::openGLES1 ? EGL_OPENGL_ES_BIT
+                                                                         : EGL_OPENGL_ES2_BIT;
+        const EGLint configAttributes[] = {
+            EGL_RENDERABLE_TYPE, renderable,
+            EGL_SURFACE_TYPE, connection->surfaceless() ? 0 : EGL_PBUFFER_BIT,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+            EGL_NONE,
+        };
+        EGLConfig config = nullptr;
+        EGLint configs = 0;
+        if (!eglChooseConfig(display, configAttributes, &config, 1, &configs))
+            return fail("eglChooseConfig", failure);
+        if (configs < 1) {
+            failure = "eglChooseConfig found no configuration";
+            return false;
+        }
+        // Desktop OpenGL asks for no version: the default is the compatibility profile.
+        const EGLint esAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, serving == eagl::ServingGL::openGLES1 ? 1 : 2,
+                                       EGL_NONE};
+        const EGLint noAttributes[] = {EGL_NONE};
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, desktop ? noAttributes : esAttributes);
+        if (context == EGL_NO_CONTEXT)
+            return fail("eglCreateContext", failure);
+        if (!connection->surfaceless()) {
+            const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+            surface = eglCreatePbufferSurface(display, config, pbufferAttributes);
+            if (surface == EGL_NO_SURFACE)
+                return fail("eglCreatePbufferSurface", failure);
+        }
+        return true;
+    }
+
+    // The framebuffer objects are where everything is drawn: without them the
+    // context is of no use. They are looked for on the new context, with the
+    // one current before put back after.
+    bool findEntryPoints(std::string& failure)
+    {
+        backend::KeepCurrentEGLContext before(connection->display());
+        if (!makeCurrent())
+            return fail("eglMakeCurrent", failure);
+        std::optional<eagl::EntryPoints> found = eagl::EntryPoints::resolve(serving, failure);
+        if (!found)
+            return false;
+        entryPoints = *found;
+        return true;
+    }
+
+    static bool fail(const char* call, std::string& failure)
+    {
+        failure = eagl::describeFailure(call);
+        return false;
     }
 };
 
@@ -44,15 +125,9 @@ Ref<EAGLContext>& currentOnThisThread()
     return current;
 }
 
-bool hasGLExtension(const char* name)
+const char* nameOf(EAGLRenderingAPI api)
 {
-    return eagl::hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
-}
-
-void reportUnavailable(EAGLRenderingAPI api, const std::string& reason)
-{
-    backend::reportError(std::string(api == kEAGLRenderingAPIOpenGLES1 ? "OpenGL ES 1.1" : "OpenGL ES 2.0") +
-                         " through EGL is not available: " + reason);
+    return api == kEAGLRenderingAPIOpenGLES1 ? "OpenGL ES 1.1" : "OpenGL ES 2.0";
 }
 
 GLenum colorFormatOf(const CAEAGLLayer* layer)
@@ -72,6 +147,56 @@ GLuint boundRenderbuffer()
     return static_cast<GLuint>(name);
 }
 
+// The image a layer shows presented pixels in: its contents, when they are
+// of the size and the layout that OpenGL reads back (bytes red, green, blue,
+// alpha), filled again in place by every presentation; otherwise a new one.
+CGImage* readBackImageOf(CAEAGLLayer* layer, std::size_t width, std::size_t height)
+{
+    constexpr CGBitmapInfo readBack = kCGImageAlphaPremultipliedLast | kCGBitmapByteOrderDefault;
+    CGImage* contents = layer->contents();
+    if (contents && CGImageGetWidth(contents) == width && CGImageGetHeight(contents) == height &&
+        CGImageGetBitmapInfo(contents) == readBack && CGImageGetBytesPerRow(contents) == width * 4)
+        return contents;
+    Ref<CGImage> made = CGImageCreateCleared(width, height, readBack);
+    contents = made;
+    if (made)
+        layer->setContents(std::move(made));
+    return contents;
+}
+
+void flipRows(std::uint8_t* pixels, std::size_t stride, std::size_t height, std::vector<std::uint8_t>& rowSwap)
+{
+    rowSwap.resize(stride);
+    for (std::size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(rowSwap.data(), pixels + top * stride, stride);
+        std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
+        std::memcpy(pixels + bottom * stride, rowSwap.data(), stride);
+    }
+}
+
+// The first way that makes a context, or none, with why each way failed.
+std::unique_ptr<EAGLContext::Host> openHost(EAGLRenderingAPI api, std::string& failure)
+{
+    const std::vector<eagl::ServingGL> ways = eagl::servingGLToTry(api, failure);
+    if (ways.empty())
+        return nullptr;
+    auto connection = eagl::EGLConnection::shared(failure);
+    if (!connection)
+        return nullptr;
+    for (const eagl::ServingGL way : ways) {
+        std::string why;
+        if (auto host = EAGLContext::Host::open(connection, way, why))
+            return host;
+        if (!failure.empty())
+            failure += "; ";
+        // OpenGL ES is what the message names already; desktop OpenGL says it is the other way.
+        if (way == eagl::ServingGL::desktopCompatibility)
+            failure += std::string("through ") + eagl::describe(way) + ": ";
+        failure += why;
+    }
+    return nullptr;
+}
+
 }
 
 bool EAGLContext::initWithAPI(EAGLRenderingAPI api)
@@ -81,80 +206,22 @@ bool EAGLContext::initWithAPI(EAGLRenderingAPI api)
     if (api != kEAGLRenderingAPIOpenGLES1 && api != kEAGLRenderingAPIOpenGLES2)
         return false;
     api_ = api;
-
     std::string failure;
-    auto connection = eagl::EGLConnection::shared(failure);
-    if (!connection) {
-        reportUnavailable(api, failure);
-        return false;
-    }
-    auto host = std::make_unique<Host>();
-    host->connection = connection;
-    EGLDisplay display = connection->display();
-
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-        reportUnavailable(api, eagl::describeFailure("eglBindAPI"));
-        return false;
-    }
-    const EGLint renderable = api == kEAGLRenderingAPIOpenGLES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT;
-    const EGLint configAttributes[] = {
-        EGL_RENDERABLE_TYPE, renderable,
-        EGL_SURFACE_TYPE, connection->surfaceless() ? 0 : EGL_PBUFFER_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-        EGL_NONE,
-    };
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
-        reportUnavailable(api, configs < 1 && eglGetError() == EGL_SUCCESS
-                                   ? std::string("eglChooseConfig found no configuration")
-                                   : eagl::describeFailure("eglChooseConfig"));
-        return false;
-    }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, api == kEAGLRenderingAPIOpenGLES1 ? 1 : 2,
-                                        EGL_NONE};
-    host->context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (host->context == EGL_NO_CONTEXT) {
-        reportUnavailable(api, eagl::describeFailure("eglCreateContext"));
-        return false;
-    }
-    if (!connection->surfaceless()) {
-        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        host->surface = eglCreatePbufferSurface(display, config, pbufferAttributes);
-        if (host->surface == EGL_NO_SURFACE) {
-            reportUnavailable(api, eagl::describeFailure("eglCreatePbufferSurface"));
-            return false;
-        }
-    }
-
-    // The framebuffer objects are where everything is drawn: without them the
-    // context is of no use. Check on the new context, then put back the old one.
-    EGLContext previousContext = eglGetCurrentContext();
-    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
-    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
-    if (!host->makeCurrent()) {
-        reportUnavailable(api, eagl::describeFailure("eglMakeCurrent"));
-        return false;
-    }
-    const bool framebufferObjects = api != kEAGLRenderingAPIOpenGLES1 || hasGLExtension("GL_OES_framebuffer_object");
-    if (previousContext != EGL_NO_CONTEXT)
-        eglMakeCurrent(display, previousDraw, previousRead, previousContext);
-    else
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (!framebufferObjects) {
-        reportUnavailable(api, "the driver lacks GL_OES_framebuffer_object");
-        return false;
-    }
-    host_ = std::move(host);
-    return true;
+    host_ = openHost(api, failure);
+    if (!host_)
+        foundation::noteInitFailure(std::string(nameOf(api)) + " through EGL is not available: " + failure);
+    return host_ != nullptr;
 }
 
 EAGLContext::EAGLContext() = default;
 
 EAGLContext::~EAGLContext()
 {
-    if (host_ && readFramebuffer_ && host_->makeCurrent())
-        glDeleteFramebuffersOES(1, &readFramebuffer_);
+    if (!host_ || !readFramebuffer_)
+        return;
+    backend::KeepCurrentEGLContext before(host_->connection->display());
+    if (host_->makeCurrent())
+        host_->entryPoints.DeleteFramebuffers(1, &readFramebuffer_);
 }
 
 bool EAGLContext::setCurrentContext(EAGLContext* context)
@@ -226,22 +293,18 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
     if (width <= 0 || height <= 0)
         return false;
-    // Bytes red, green, blue, alpha, as OpenGL ES reads them back; the image
-    // the layer shows is filled again in place by every presentation.
-    constexpr CGBitmapInfo readBack = kCGImageAlphaPremultipliedLast | kCGBitmapByteOrderDefault;
-    CGImage* contents = layer->contents();
-    if (!contents || CGImageGetWidth(contents) != static_cast<std::size_t>(width) ||
-        CGImageGetHeight(contents) != static_cast<std::size_t>(height) || CGImageGetBitmapInfo(contents) != readBack ||
-        CGImageGetBytesPerRow(contents) != static_cast<std::size_t>(width) * 4) {
-        Ref<CGImage> made = CGImageCreateCleared(static_cast<std::size_t>(width), static_cast<std::size_t>(height), readBack);
-        if (!made)
-            return false;
-        contents = made;
-        layer->setContents(std::move(made));
-    }
-    std::uint8_t* pixels = contents->mutablePixels();
-    const std::size_t stride = CGImageGetBytesPerRow(contents);
+    CGImage* contents = readBackImageOf(layer, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    if (!contents)
+        return false;
+    readRenderbuffer(renderbuffer, width, height, contents->mutablePixels());
+    // OpenGL reads the bottom row first; a layer's row 0 is its top.
+    flipRows(contents->mutablePixels(), CGImageGetBytesPerRow(contents), static_cast<std::size_t>(height), rowSwap_);
+    CALayer::setNeedsComposite();
+    return true;
+}
 
+void EAGLContext::readRenderbuffer(GLuint renderbuffer, GLsizei width, GLsizei height, std::uint8_t* pixels)
+{
     // Read from the bound framebuffer when the renderbuffer is its colour
     // attachment (as it is after drawing); otherwise through one of our own.
     GLint framebuffer = 0;
@@ -265,14 +328,20 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (throughOwn)
         glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
+}
 
-    // OpenGL ES reads the bottom row first; a layer's row 0 is its top.
-    rowSwap_.resize(stride);
-    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom; ++top, --bottom) {
-        std::memcpy(rowSwap_.data(), pixels + top * stride, stride);
-        std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
-        std::memcpy(pixels + bottom * stride, rowSwap_.data(), stride);
-    }
-    CALayer::setNeedsComposite();
-    return true;
+const EAGLContext::Host* EAGLContext::host() const
+{
+    return host_.get();
+}
+
+eagl::ServingGL eagl::servingGLOf(const EAGLContext& context)
+{
+    return context.host() ? context.host()->serving : ServingGL::openGLES1;
+}
+
+const eagl::EntryPoints* eagl::currentEntryPoints()
+{
+    const EAGLContext* current = currentOnThisThread();
+    return current && current->host() ? &current->host()->entryPoints : nullptr;
 }

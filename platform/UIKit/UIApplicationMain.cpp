@@ -1,5 +1,6 @@
 #include "UIKit/UIApplicationMain.h"
 
+#include "Foundation/InitFailure.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/StagedFile.h"
@@ -141,7 +142,10 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     const std::string interfacePath = NSBundle::mainBundle()->pathForResource("MainWindow", "json");
     std::vector<Ref<NSObject>> interfaceObjects;
     if (!UINib::instantiate(interfacePath, application, interfaceObjects, failure)) {
-        backend::reportError(interfacePath + ": " + failure);
+        // An object that gave no object for a reason of its own (no OpenGL
+        // ES, say) is not the description's fault: its reason is the line.
+        const std::string reason = foundation::takeInitFailure();
+        backend::reportError(reason.empty() ? interfacePath + ": " + failure : reason);
         tearDown(interfaceObjects);
         return exitFailure;
     }

@@ -1,5 +1,6 @@
 #include "UIKit/UINib.h"
 
+#include "Foundation/InitFailure.h"
 #include "UIKit/IBClass.h"
 #include "UIKit/IBDescription.h"
 #include "UIKit/UIApplication.h"
@@ -94,6 +95,8 @@ private:
     {
         Ref<NSObject> made = object.ibClass->objectClass().alloc();
         Ref<EntryCoder> coder = Ref<EntryCoder>::adopt(new EntryCoder(object.attributes));
+        // A reason noted from here on is this initialiser's.
+        foundation::takeInitFailure();
         if (!(*object.ibClass->findInitialiser(object.initialiser))(made, coder))
             throw IBRefusal(describeObject(object.id) + " (" + object.ibClass->name() + "): " + object.initialiser +
                             " gave no object");

@@ -1,3 +1,4 @@
+#include "Foundation/InitFailure.h"
 #include "Foundation/NSRunLoop.h"
 #include "QuartzCore/CAEAGLLayer.h"
 
@@ -227,8 +228,9 @@ TEST(EGLViewWithoutOpenGLES, DISABLED_WithoutOpenGLESThereIsNoViewNoTimerAndNoLo
     Ref<EGLViewProbe> view = EGLViewProbe::fromCoder(CGRectMake(0, 0, 320, 480));
     EXPECT_EQ(view, nullptr);
     EXPECT_EQ(NSRunLoop::mainRunLoop()->timerCount(), 0u);
-    EXPECT_TRUE(log.messages().empty()) << log.text();
-    EXPECT_NE(log.text().find("OpenGL ES 1.1 through EGL is not available"), std::string::npos) << log.text();
+    // Nothing said yet: the reason waits for whoever asked for the view.
+    EXPECT_TRUE(log.text().empty()) << log.text();
+    EXPECT_TRUE(foundation::takeInitFailure().starts_with("OpenGL ES 1.1 through EGL is not available: "));
 }
 
 }

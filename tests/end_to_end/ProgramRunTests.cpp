@@ -85,7 +85,10 @@ TEST_P(ProgramRefusal, SaysWhyInOneLineAndExitsNonZero)
     const Refusal& refusal = GetParam();
     const ProgramRun run = pelorin(refusal.arguments, refusal.environment);
     EXPECT_EQ(run.status, refusal.status) << run.errors;
-    EXPECT_NE(("\n" + run.errors).find("\n" + refusal.line + "\n"), std::string::npos) << run.errors;
+    // The line, and nothing after it but the usage for a word the program does not know.
+    ASSERT_TRUE(run.errors.starts_with(refusal.line + "\n")) << run.errors;
+    const std::string rest = run.errors.substr(refusal.line.size() + 1);
+    EXPECT_TRUE(rest.empty() || rest.starts_with("pelorin: usage: ")) << run.errors;
     EXPECT_TRUE(run.logMessages.empty()) << run.errors;
 }
 
@@ -108,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "pelorin: no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless"},
         Refusal{"NoOpenGLES",
                 {"--headless", "--run-for", "0.1"},
-                {"LIBGL_DRIVERS_PATH=/nonexistent", "MESA_LOADER_DRIVER_OVERRIDE=none"},
+                {"__EGL_VENDOR_LIBRARY_DIRS=" PELORIN_NO_EGL_VENDORS},
                 1,
-                "pelorin: OpenGL ES 1.1 through EGL is not available: eglInitialize failed (EGL_NOT_INITIALIZED)"},
+                "pelorin: OpenGL ES 1.1 through EGL is not available: eglGetDisplay failed (EGL_BAD_PARAMETER)"},
         Refusal{"UnwritableCapture",
                 {"--headless", "--run-for", "0.1", "--capture", "/nonexistent/out.png"},
                 {},

@@ -1,6 +1,6 @@
 #include "backend/sdl/ScreenPresenter.h"
 
-#include <EGL/egl.h>
+#include "backend/KeepCurrentEGLContext.h"
 
 #include <cstdlib>
 
@@ -13,29 +13,15 @@ namespace {
 // makes it current again before it next draws.
 class KeepCurrentContext {
 public:
-    explicit KeepCurrentContext(SDL_Window* window)
-        : window_(window),
-          display_(eglGetCurrentDisplay()),
-          context_(eglGetCurrentContext()),
-          draw_(eglGetCurrentSurface(EGL_DRAW)),
-          read_(eglGetCurrentSurface(EGL_READ))
-    {
-    }
-    ~KeepCurrentContext()
-    {
-        SDL_GL_MakeCurrent(window_, nullptr);
-        if (context_ != EGL_NO_CONTEXT)
-            eglMakeCurrent(display_, draw_, read_, context_);
-    }
+    explicit KeepCurrentContext(SDL_Window* window) : window_(window) {}
+    // SDL lets its own context go first; then the one before is current again.
+    ~KeepCurrentContext() { SDL_GL_MakeCurrent(window_, nullptr); }
     KeepCurrentContext(const KeepCurrentContext&) = delete;
     KeepCurrentContext& operator=(const KeepCurrentContext&) = delete;
 
 private:
+    backend::KeepCurrentEGLContext before_;
     SDL_Window* window_;
-    EGLDisplay display_;
-    EGLContext context_;
-    EGLSurface draw_;
-    EGLSurface read_;
 };
 
 bool fail(std::string& failure)
