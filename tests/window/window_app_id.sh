@@ -13,7 +13,8 @@ command -v xprop >/dev/null || fail "needs xprop, which is not installed"
 build_dir=$(dirname "$1")
 
 # wayland_app_id PROGRAM: the app id the program's window sends the
-# compositor, from the requests it logs.
+# compositor, from the requests it logs (xdg_toplevel@N before Wayland 1.23,
+# xdg_toplevel#N after).
 wayland_app_id() {
     local runtime
     runtime=$(mktemp -d)
@@ -36,7 +37,7 @@ wayland_app_id() {
     done
     kill "$program" "$weston" 2>/dev/null || true
     wait "$program" "$weston" 2>/dev/null || true
-    sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$runtime/requests.txt" | tail -n 1
+    sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\(.*\)").*/\1/p' "$runtime/requests.txt" | tail -n 1
     rm -rf "$runtime"
 }
 
