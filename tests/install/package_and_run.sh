@@ -38,14 +38,17 @@ done
 grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
     fail "Depends names no HEVC decoder plugin for the libheif that has them: $depends"
 
-# installed_satisfies ALTERNATIVE: the package is installed here, at a
-# version that the relation, if any, allows.
+# installed_satisfies ALTERNATIVE: the package is installed here (for any
+# architecture), at a version that the relation, if any, allows.
 installed_satisfies() {
-    local name relation version installed
+    local name relation version status installed
     read -r name relation version <<<"$(tr -d '()' <<<"$1")"
-    installed=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null) || return 1
-    [[ $installed == "install ok installed "* ]] || return 1
-    [ -z "$relation" ] || dpkg --compare-versions "${installed##* }" "$relation" "$version"
+    while read -r status installed; do
+        [ "$status" = ii ] || continue
+        [ -z "$relation" ] || dpkg --compare-versions "$installed" "$relation" "$version" || continue
+        return 0
+    done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Version}\n' "$name" 2>/dev/null)
+    return 1
 }
 # What the programs were built and tested with holds every clause: a clause
 # that names a package this release lacks, or a version it has not, would
