@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build folder: one package, pelorin_VERSION_ARCH.deb,
 # whose control fields name it, its section, maintainer and description, and
-# depend on the programs' libraries and on the window module's; it holds the
+# depend on the programs' libraries, the window module's and those opened at
+# run time, in clauses that what is installed here satisfies; it holds the
 # installation under /usr with its copyright; unpacked into a temporary
 # folder, both programs run headless from there.
 # usage: package_and_run.sh BUILD_DIR VERSION
@@ -25,12 +26,41 @@ field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "no maintaine
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 2 ] || fail "no long description: '$description'"
 
-# libsdl2 is the window module's alone: the programs open the module at run time.
+# libsdl2 is the window module's alone: the programs open the module at run
+# time, as they open Mesa's driver (through EGL) and libheif, whose HEVC
+# decoder is a plugin of its own from libheif 1.16 on.
 depends=$(field Depends)
-depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0; do
+clauses=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+depended=$(sed 's/ .*//' <<<"$clauses")
+for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0 libgl1-mesa-dri libheif1; do
     grep -qxF "$library" <<<"$depended" || fail "Depends names no $library: $depends"
 done
+grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
+    fail "Depends names no HEVC decoder plugin for the libheif that has them: $depends"
+
+# installed_satisfies ALTERNATIVE: the package is installed here (for any
+# architecture), at a version that the relation, if any, allows.
+installed_satisfies() {
+    local name relation version status installed
+    read -r name relation version <<<"$(tr -d '()' <<<"$1")"
+    while read -r status installed; do
+        [ "$status" = ii ] || continue
+        [ -z "$relation" ] || dpkg --compare-versions "$installed" "$relation" "$version" || continue
+        return 0
+    done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Version}\n' "$name" 2>/dev/null)
+    return 1
+}
+# What the programs were built and tested with holds every clause: a clause
+# that names a package this release lacks, or a version it has not, would
+# keep apt from installing the package here.
+while read -r clause; do
+    satisfied=
+    IFS='|' read -ra alternatives <<<"$clause"
+    for alternative in "${alternatives[@]}"; do
+        installed_satisfies "$(xargs <<<"$alternative")" && satisfied=yes && break
+    done
+    [ -n "$satisfied" ] || fail "nothing installed here satisfies '$clause' of Depends"
+done <<<"$clauses"
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx './' || true)

@@ -3,6 +3,7 @@
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
+#include "backend/sdl/WindowAppId.h"
 #include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
 
@@ -77,6 +78,7 @@ public:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
         ScreenPresenter::chooseRenderer();
         ScreenPresenter::keepSoftwareRasterOnTheCallingThread();
+        announceWindowAppId();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
         if (std::getenv("DISPLAY"))
