@@ -283,16 +283,16 @@ Bytes withProfile(const Bytes& jpeg, const Bytes& profile)
     static const char mark[] = "ICC_PROFILE";
     Bytes segment{0xFF, 0xE2, 0, 0};
     segment.insert(segment.end(), mark, mark + sizeof mark);
-    segment.insert(segment.end(), {1, 1});
+    segment.push_back(1);   // this segment is the first
+    segment.push_back(1);   // of one
     segment.insert(segment.end(), profile.begin(), profile.end());
     const std::size_t length = segment.size() - 2;
     if (length > 0xFFFF)
         throw std::runtime_error("the profile does not fit one segment");
     segment[2] = static_cast<std::uint8_t>(length >> 8);
     segment[3] = static_cast<std::uint8_t>(length);
-    Bytes file(jpeg.begin(), jpeg.begin() + 2);
-    file.insert(file.end(), segment.begin(), segment.end());
-    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes file = jpeg;
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
     return file;
 }
 
