@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -278,21 +279,25 @@ Bytes readBytes(const std::string& path)
 }
 
 // The JPEG with the profile in one APP2 segment right after its start.
+// Written into a file of its final size: GCC 14 takes the growth of a short
+// vector by insert for an overflow (-Wstringop-overflow).
 Bytes withProfile(const Bytes& jpeg, const Bytes& profile)
 {
-    static const char mark[] = "ICC_PROFILE";
-    Bytes segment{0xFF, 0xE2, 0, 0};
-    segment.insert(segment.end(), mark, mark + sizeof mark);
-    segment.insert(segment.end(), {1, 1});
-    segment.insert(segment.end(), profile.begin(), profile.end());
-    const std::size_t length = segment.size() - 2;
+    static const char mark[] = "ICC_PROFILE";   // with its NUL
+    const std::size_t length = 2 + sizeof mark + 2 + profile.size();   // the length counts itself
     if (length > 0xFFFF)
         throw std::runtime_error("the profile does not fit one segment");
-    segment[2] = static_cast<std::uint8_t>(length >> 8);
-    segment[3] = static_cast<std::uint8_t>(length);
-    Bytes file(jpeg.begin(), jpeg.begin() + 2);
-    file.insert(file.end(), segment.begin(), segment.end());
-    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes file(jpeg.size() + 2 + length);
+    auto out = std::copy(jpeg.begin(), jpeg.begin() + 2, file.begin());
+    *out++ = 0xFF;
+    *out++ = 0xE2;
+    *out++ = static_cast<std::uint8_t>(length >> 8);
+    *out++ = static_cast<std::uint8_t>(length);
+    out = std::copy(mark, mark + sizeof mark, out);
+    *out++ = 1;   // the first segment
+    *out++ = 1;   // of one
+    out = std::copy(profile.begin(), profile.end(), out);
+    std::copy(jpeg.begin() + 2, jpeg.end(), out);
     return file;
 }
 

@@ -50,13 +50,15 @@ struct TextEntry {
     std::string value;
 };
 
+// Every member has an initialiser, so that a designated initialiser may leave
+// any out (GCC's -Wmissing-field-initializers counts a bare vector as missed).
 struct Properties {
     Format format = Format::unknown;
     std::size_t width = 0;    // upright
     std::size_t height = 0;   // upright
     Orientation orientation = 1;
     bool hasAlpha = false;
-    std::vector<TextEntry> text;   // PNG: the text chunks before the image data
+    std::vector<TextEntry> text{};   // PNG: the text chunks before the image data
     // The rows can be decoded top to bottom as they stand upright (no
     // orientation to apply, no interlacing), and the format can stream them.
     bool rowsInOrder = false;

@@ -8,6 +8,11 @@
 //           .outlet("cubeView", &Controller::cubeView)
 //           .action("spin", &Controller::spin);
 //
+// The builder takes its names as C strings, not std::string: a definition
+// binds the reference the chain returns, and with a temporary string among
+// the arguments GCC cannot tell that reference from one to the temporary
+// (-Wdangling-reference), though it is to the registered class.
+//
 // Outlets and actions are looked up along the superclasses. Initialisers come
 // from the nearest class that names any, so that a view is never built
 // through the bare init of NSObject. An outlet the class cannot do without is
@@ -39,7 +44,7 @@ public:
     };
 
     template <class T>
-    static IBClass& define(const std::string& name, const std::string& superclass = {})
+    static IBClass& define(const char* name, const char* superclass = "")
     {
         IBClass& entry = registerClass(name, superclass, classOf<T>());
         entry.throwInstancePointer_ = [] { throw static_cast<T*>(nullptr); };
@@ -64,19 +69,19 @@ public:
     }
 
     template <class Base>
-    IBClass& initialiser(const std::string& name, bool (Base::*init)())
+    IBClass& initialiser(const char* name, bool (Base::*init)())
     {
         initialisers_[name] = [init](NSObject* object, NSCoder*) { return (cast<Base>(object)->*init)(); };
         return *this;
     }
     template <class Base>
-    IBClass& initialiser(const std::string& name, bool (Base::*init)(NSCoder*))
+    IBClass& initialiser(const char* name, bool (Base::*init)(NSCoder*))
     {
         initialisers_[name] = [init](NSObject* object, NSCoder* coder) { return (cast<Base>(object)->*init)(coder); };
         return *this;
     }
     template <class Base>
-    IBClass& initialiser(const std::string& name, bool (Base::*init)(CGRect))
+    IBClass& initialiser(const char* name, bool (Base::*init)(CGRect))
     {
         initialisers_[name] = [init](NSObject* object, NSCoder* coder) {
             return (cast<Base>(object)->*init)(coder->decodeCGRectForKey("frame"));
@@ -84,7 +89,7 @@ public:
         return *this;
     }
     template <class Base>
-    IBClass& initialiser(const std::string& name, bool (Base::*init)(NSString*, NSBundle*))
+    IBClass& initialiser(const char* name, bool (Base::*init)(NSString*, NSBundle*))
     {
         initialisers_[name] = [init](NSObject* object, NSCoder* coder) {
             Ref<NSString> nibName = coder->decodeStringForKey("nibName");
@@ -95,7 +100,7 @@ public:
 
     // An outlet that is a field holding a reference.
     template <class Owner, class Value>
-    IBClass& outlet(const std::string& name, Ref<Value> Owner::*field)
+    IBClass& outlet(const char* name, Ref<Value> Owner::*field)
     {
         return addOutlet<Value>(name, [field](NSObject* owner, Value* value) {
             cast<Owner>(owner)->*field = Ref<Value>(value);
@@ -103,21 +108,21 @@ public:
     }
     // An outlet filled through a setter.
     template <class Owner, class Value>
-    IBClass& outlet(const std::string& name, void (Owner::*setter)(Value*))
+    IBClass& outlet(const char* name, void (Owner::*setter)(Value*))
     {
         return addOutlet<Value>(name, [setter](NSObject* owner, Value* value) {
             (cast<Owner>(owner)->*setter)(value);
         });
     }
     template <class Owner, class Value>
-    IBClass& requiredOutlet(const std::string& name, Ref<Value> Owner::*field)
+    IBClass& requiredOutlet(const char* name, Ref<Value> Owner::*field)
     {
         outlet(name, field);
         outlets_[name].required = true;
         return *this;
     }
     template <class Owner, class Value>
-    IBClass& requiredOutlet(const std::string& name, void (Owner::*setter)(Value*))
+    IBClass& requiredOutlet(const char* name, void (Owner::*setter)(Value*))
     {
         outlet(name, setter);
         outlets_[name].required = true;
@@ -125,7 +130,7 @@ public:
     }
 
     template <class Owner>
-    IBClass& action(const std::string& name, void (Owner::*method)())
+    IBClass& action(const char* name, void (Owner::*method)())
     {
         actions_[name] = SEL(method);
         return *this;
@@ -146,7 +151,7 @@ private:
     static IBClass& registerClass(const std::string& name, const std::string& superclass, Class objectClass);
 
     template <class Value, class Store>
-    IBClass& addOutlet(const std::string& name, Store store)
+    IBClass& addOutlet(const char* name, Store store)
     {
         Outlet& entry = outlets_[name];
         entry.fill = [store](NSObject* owner, NSObject* value) {

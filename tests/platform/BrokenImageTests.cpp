@@ -261,9 +261,12 @@ const BrokenCase brokenCases[] = {
     // Its grid of tiles claims 14441 x 27759 pixels, its image 16 x 8: libheif refuses the grid before making it.
     {"HEIC whose grid is larger than its image", [] { return fromCorpus("heic-grid-larger-than-its-image.heic"); },
      Outcome::refused, "broken HEIF data"},
-    // Its grid makes 16 x 1800 pixels of an image it says is 16 x 8.
+    // Its grid makes 16 x 1800 pixels of an image it says is 16 x 8. Newer
+    // libheif (1.23) refuses the grid's tiles itself; older ones make the
+    // pixels, and the decoder refuses them for their size. The line is the
+    // same up to the reason.
     {"HEIC whose grid disagrees with its image", [] { return fromCorpus("heic-grid-disagreeing-with-its-image.heic"); },
-     Outcome::refused, "its header says 16 x 8"},
+     Outcome::refused, "broken HEIF data"},
 };
 
 void expectOutcome(UIImage* image, Outcome outcome)

@@ -20,14 +20,16 @@ struct Quadrants {
 // width x height pixels of `components` bytes each, one colour a quadrant.
 Bytes quadrantPixels(std::size_t width, std::size_t height, const Quadrants& colours, int components);
 
+// Every member has an initialiser, so that a designated initialiser may leave
+// any out (GCC's -Wmissing-field-initializers counts a bare vector as missed).
 struct JPEGOptions {
     int components = 3;            // 1 grey, 3 RGB, 4 CMYK
     bool progressive = false;
     bool greyAveragesFirst = false;   // progressive, the first scan only the brightness's averages
     bool adobeMarker = true;       // for CMYK: write Adobe's marker (and so store inks inverted)
     int quality = 95;
-    Bytes app1;                    // an APP1 segment's payload, e.g. EXIF
-    Bytes iccProfile;              // a colour profile, in APP2 segments
+    Bytes app1{};                  // an APP1 segment's payload, e.g. EXIF
+    Bytes iccProfile{};            // a colour profile, in APP2 segments
     int iccParts = 1;              // how many segments it is split over, at least (each holds 65519 bytes)
 };
 Bytes encodeJPEG(std::size_t width, std::size_t height, const Bytes& samples, const JPEGOptions& options = {});
