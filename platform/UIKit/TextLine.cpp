@@ -1,23 +1,16 @@
 #include "UIKit/TextLine.h"
 
-#include "Foundation/NSBundle.h"
-#include "backend/ModuleFunction.h"
+#include "Foundation/ProgramModule.h"
 #include "backend/Report.h"
 
 #include <cstdlib>
 
 namespace {
 
-// The module beside the program, as installed and in the build folder; a
-// program built elsewhere in the build folder (a test, a benchmark) finds it
-// on the search path its build gave it.
 TextLayoutMaker openTextModule()
 {
     std::string failure;
-    void* maker = backend::moduleFunction(NSBundle::mainBundle()->bundlePath() + "/" + textModuleName,
-                                          textLayoutMakerName, failure);
-    if (!maker)
-        maker = backend::moduleFunction(textModuleName, textLayoutMakerName, failure);
+    void* maker = programModuleFunction(textModuleName, textLayoutMakerName, failure);
     if (!maker) {
         // No text can be shown without it: the installation is broken.
         backend::reportError("cannot lay out text: " + failure);
