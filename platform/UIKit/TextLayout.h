@@ -1,8 +1,9 @@
 #pragma once
 // Platform-only: the seam between TextLine and the text module
 // (pelorin-text.so), which lays lines out with Pango and so holds Pango,
-// HarfBuzz, fribidi, fontconfig and GLib. A run loads it when it first lays
-// out a line: runs that show no text never load those libraries.
+// HarfBuzz, fribidi and GLib. A run loads it when it first lays out a line:
+// runs that show no text never load those libraries (nor set up fontconfig,
+// which cairo links).
 
 #include "CoreGraphics/CGGeometry.h"
 
