@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The libraries of text (Pango and what it brings) and of colour (Little CMS)
-# come in with their modules, when first used: a headless run of one frame
-# shows no text and converts no colour, so it loads neither, nor the window's
-# SDL; a run that captures its screen draws the button's title, and takes the
-# text module from beside the program.
+# The libraries of drawing (cairo and what it brings), of text (Pango and
+# what it brings) and of colour (Little CMS) come in when first used, the
+# last two with their modules: a headless run of one frame draws nothing,
+# shows no text and converts no colour, so it loads none of them, nor the
+# window's SDL; a run that captures its screen draws the button's title, and
+# takes the text module from beside the program.
 # usage: libraries_loaded.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -25,8 +26,8 @@ loaded() {
 }
 
 loaded frame --headless --run-for 0.0167
-for library in libpango-1.0 libpangocairo-1.0 libharfbuzz libfribidi libgobject-2.0 libglib-2.0 liblcms2 \
-    libSDL2-2.0 pelorin-text pelorin-colour pelorin-window; do
+for library in libcairo libfontconfig libX11 libpango-1.0 libpangocairo-1.0 libharfbuzz libfribidi libgobject-2.0 \
+    libglib-2.0 liblcms2 libSDL2-2.0 pelorin-text pelorin-colour pelorin-window; do
     ! grep -q "file=[^ ]*$library\.so" "$folder/frame" || fail "one headless frame loads $library"
 done
 
