@@ -2,8 +2,8 @@
 // Platform-only: the seam between TextLine and the text module
 // (pelorin-text.so), which lays lines out with Pango and so holds Pango,
 // HarfBuzz, fribidi and GLib. A run loads it when it first lays out a line:
-// runs that show no text never load those libraries (nor set up fontconfig,
-// which cairo links).
+// runs that show no text never load those libraries, nor have fontconfig
+// read its configuration and fonts.
 
 #include "CoreGraphics/CGGeometry.h"
 
