@@ -1,6 +1,7 @@
 // Start-up to the first presented frame, headless: the program against the
 // bare EGL start-up that draws and reads back one frame of a cube, each run
-// many times, interleaved, whole processes timed from spawn to exit.
+// many times, interleaved, whole processes timed from spawn to exit; then
+// what each starts and loads.
 
 #include "CommandLine.h"
 #include "ProcessComparison.h"
@@ -21,7 +22,8 @@ int main(int argc, char* argv[])
                                  {options.text("bare", BARE_FRAMES_PROGRAM), "--frames", "1"},
                                  options.integer("runs", 30),
                                  options.integer("warmup", 3),
-                                 1.2});
+                                 1.2,
+                                 CENSUS_LIBRARY});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_startup: %s\n", failure.what());
         return 1;

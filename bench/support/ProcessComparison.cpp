@@ -1,5 +1,6 @@
 #include "ProcessComparison.h"
 
+#include "ProcessCensus.h"
 #include "ProcessTiming.h"
 #include "Statistics.h"
 
@@ -33,6 +34,23 @@ void report(const Contender& contender)
     std::printf("  %-22s cpu  %s\n", "", describe(summarize(contender.cpuSeconds), 1e3, "ms").c_str());
 }
 
+void reportCensus(const ProcessComparison& comparison)
+{
+    const ProcessCensus program = takeCensus(comparison.programName, comparison.program, comparison.censusLibrary);
+    const ProcessCensus baseline =
+        takeCensus(comparison.baselineName, comparison.baseline, comparison.censusLibrary);
+    std::printf("  census of one more run each:\n");
+    for (const auto& [name, census] : {std::pair{&comparison.programName, &program},
+                                       std::pair{&comparison.baselineName, &baseline}})
+        std::printf("  %-22s %ld threads started, %llu shared objects loaded\n", name->c_str(),
+                    census->threadsStarted, census->objectsLoaded);
+    std::string only;
+    for (const std::string& object : objectsOnlyIn(program, baseline))
+        only += " " + object;
+    std::printf("  loaded at the end by %s alone:%s\n", comparison.programName.c_str(),
+                only.empty() ? " none" : only.c_str());
+}
+
 }
 
 double compareProcesses(const ProcessComparison& comparison)
@@ -62,6 +80,8 @@ double compareProcesses(const ProcessComparison& comparison)
     const double cpuRatio = summarize(program.cpuSeconds).median / summarize(baseline.cpuSeconds).median;
     std::printf("  ratio of medians: wall %.3fx (goal: at most %.2fx) %s; cpu %.3fx\n", ratio, comparison.goal,
                 ratio <= comparison.goal ? "met" : "NOT met", cpuRatio);
+    if (!comparison.censusLibrary.empty())
+        reportCensus(comparison);
     return ratio;
 }
 

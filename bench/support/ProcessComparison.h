@@ -17,10 +17,15 @@ struct ProcessComparison {
     long runs = 10;
     long warmup = 1;
     double goal = 1.0;
+    // When set, the census library (ProcessCensus.h): after the timed runs,
+    // one more of each, untimed, counts the threads it starts and the shared
+    // objects it loads.
+    std::string censusLibrary{};
 };
 
 // Runs both, prints the report (wall and CPU time of each, the ratio of the
-// medians against the goal) and returns that ratio. Throws when a run fails.
+// medians against the goal, and the census if asked for) and returns that
+// ratio. Throws when a run fails.
 double compareProcesses(const ProcessComparison& comparison);
 
 }

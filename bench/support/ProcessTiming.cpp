@@ -41,19 +41,25 @@ private:
 
 }
 
-ProcessTiming timeProcess(const std::vector<std::string>& command)
+ProcessTiming timeProcess(const std::vector<std::string>& command, const std::vector<std::string>& settings)
 {
-    // The argument vector is built before the clock starts.
+    // The argument vector and the environment are built before the clock starts.
     std::vector<char*> arguments;
     for (const std::string& argument : command)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
+    std::vector<char*> environment;
+    for (const std::string& setting : settings)
+        environment.push_back(const_cast<char*>(setting.c_str()));
+    for (char** inherited = environ; *inherited; ++inherited)
+        environment.push_back(*inherited);
+    environment.push_back(nullptr);
     const SilencedOutput output;
 
     ProcessTiming timing;
     const Stopwatch stopwatch;
     pid_t child = 0;
-    const int failure = posix_spawn(&child, arguments[0], output.get(), nullptr, arguments.data(), environ);
+    const int failure = posix_spawn(&child, arguments[0], output.get(), nullptr, arguments.data(), environment.data());
     if (failure != 0)
         throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failure));
     int status = 0;
@@ -69,9 +75,10 @@ ProcessTiming timeProcess(const std::vector<std::string>& command)
     return timing;
 }
 
-ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command)
+ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command,
+                                    const std::vector<std::string>& settings)
 {
-    const ProcessTiming timing = timeProcess(command);
+    const ProcessTiming timing = timeProcess(command, settings);
     if (timing.exitStatus != 0) {
         std::string line;
         for (const std::string& argument : command)

@@ -14,8 +14,10 @@ struct ProcessTiming {
 };
 
 // Standard output and error go to /dev/null; throws when the spawn fails.
-ProcessTiming timeProcess(const std::vector<std::string>& command);
+// `settings` ("NAME=value") are added to the environment the process gets.
+ProcessTiming timeProcess(const std::vector<std::string>& command, const std::vector<std::string>& settings = {});
 // The same, and throws with the command to run by hand when it does not exit 0.
-ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command);
+ProcessTiming timeSuccessfulProcess(const std::string& name, const std::vector<std::string>& command,
+                                    const std::vector<std::string>& settings = {});
 
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A photo's embedded colour profile, converted to sRGB (perceptual intent)
-// with Little CMS 2. The profile is read and checked once, when a decoder
-// finds it; the conversion then runs, in place, over each band of rows the
-// decoder produces, on any thread (one conversion may serve several bands
-// at once).
+// with Little CMS 2, in the colour module (ColourTransform.h). The profile is
+// read and checked once, when a decoder finds it; the conversion then runs,
+// in place, over each band of rows the decoder produces, on any thread (one
+// conversion may serve several bands at once).
 //
 // A photo without a profile is taken as sRGB and never converted; so is one
 // whose profile leaves every colour as it is, within rounding. A profile
@@ -18,6 +18,8 @@
 class WorkGroup;
 
 namespace imageio {
+
+class ColourTransform;
 
 // How the pixels a conversion takes are laid out, 4 bytes each.
 enum class PixelLayout {
@@ -57,11 +59,9 @@ public:
     void convert(std::uint8_t* firstRow, std::size_t width, std::size_t count, std::size_t bytesPerRow,
                  WorkGroup& group) const;
 
-    struct Transform;
-
 private:
-    explicit ColorConversion(std::shared_ptr<const Transform> transform);
-    std::shared_ptr<const Transform> transform_;
+    explicit ColorConversion(std::shared_ptr<const ColourTransform> transform);
+    std::shared_ptr<const ColourTransform> transform_;
 };
 
 // The reason a profile was ignored, added to an image's warning.

@@ -1,82 +1,30 @@
 #include "UIKit/TextLine.h"
 
-#include <pango/pangocairo.h>
+#include "Foundation/ProgramModule.h"
+#include "backend/Report.h"
+
+#include <cstdlib>
 
 namespace {
 
-double points(int pangoUnits)
+TextLayoutMaker openTextModule()
 {
-    return static_cast<double>(pangoUnits) / PANGO_SCALE;
+    std::string failure;
+    void* maker = programModuleFunction(textModuleName, textLayoutMakerName, failure);
+    if (!maker) {
+        // No text can be shown without it: the installation is broken.
+        backend::reportError("cannot lay out text: " + failure);
+        std::abort();
+    }
+    return reinterpret_cast<TextLayoutMaker>(maker);
 }
 
 }
 
 TextLine::TextLine(cairo_t* cairo, const std::string& text, const TextFont& font)
-    : cairo_(cairo), layout_(pango_cairo_create_layout(cairo))
 {
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, font.family);
-    pango_font_description_set_weight(description,
-                                      font.weight == FontWeight::bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, description);
-    pango_layout_set_single_paragraph_mode(layout_, TRUE);
-    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-
-    PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout_), description, nullptr);
-    ascent_ = points(pango_font_metrics_get_ascent(metrics));
-    descent_ = points(pango_font_metrics_get_descent(metrics));
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(description);
+    static const TextLayoutMaker makeLayout = openTextModule();
+    layout_.reset(makeLayout(cairo, text, font));
 }
 
-TextLine::~TextLine()
-{
-    g_object_unref(layout_);
-}
-
-double TextLine::width() const
-{
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    return points(logical.width);
-}
-
-CGRect TextLine::inkBounds() const
-{
-    PangoRectangle ink{};
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout_, &ink, &logical);
-    return CGRectMake(static_cast<CGFloat>(points(ink.x - logical.x)), static_cast<CGFloat>(points(ink.y)),
-                      static_cast<CGFloat>(points(ink.width)), static_cast<CGFloat>(points(ink.height)));
-}
-
-double TextLine::baseline() const
-{
-    return points(pango_layout_get_baseline(layout_));
-}
-
-bool TextLine::readsRightToLeft() const
-{
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_, 0);
-    return line && pango_layout_line_get_resolved_direction(line) == PANGO_DIRECTION_RTL;
-}
-
-void TextLine::limitWidth(double width)
-{
-    if (this->width() <= width)
-        return;
-    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
-    pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
-}
-
-void TextLine::draw(double x, double baseline, TextColour colour) const
-{
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    cairo_save(cairo_);
-    cairo_set_source_rgb(cairo_, colour.red, colour.green, colour.blue);
-    cairo_move_to(cairo_, x - points(logical.x), baseline - this->baseline());
-    pango_cairo_show_layout(cairo_, layout_);
-    cairo_restore(cairo_);
-}
+TextLine::~TextLine() = default;

@@ -1,27 +1,13 @@
 #pragma once
 // Platform-only: one line of text as the views UIKit draws itself show it,
 // laid out by Pango over cairo: shaped (HarfBuzz), in reading order (fribidi),
-// in whichever installed font has each character (fontconfig).
+// in whichever installed font has each character (fontconfig). Pango lives in
+// the text module (TextLayout.h), loaded by the first line laid out.
 
-#include "CoreGraphics/CGGeometry.h"
+#include "UIKit/TextLayout.h"
 
-#include <cairo.h>
-
+#include <memory>
 #include <string>
-
-struct _PangoLayout;
-
-enum class FontWeight { regular, bold };
-
-struct TextFont {
-    const char* family;
-    double size;   // in points: the em of the font
-    FontWeight weight;
-};
-
-struct TextColour {
-    double red, green, blue;
-};
 
 class TextLine {
 public:
@@ -31,27 +17,24 @@ public:
     TextLine& operator=(const TextLine&) = delete;
 
     // Width of the line as laid out, in points.
-    double width() const;
+    double width() const { return layout_->width(); }
     // The inked part of the line, from its left edge and top.
-    CGRect inkBounds() const;
+    CGRect inkBounds() const { return layout_->inkBounds(); }
     // From the line's top to its baseline.
-    double baseline() const;
+    double baseline() const { return layout_->baseline(); }
     // Whether the line reads from right to left (Hebrew, Arabic).
-    bool readsRightToLeft() const;
+    bool readsRightToLeft() const { return layout_->readsRightToLeft(); }
     // Makes the line no wider than this: a longer one ends, where it ends in
     // reading order, in an ellipsis.
-    void limitWidth(double width);
+    void limitWidth(double width) { layout_->limitWidth(width); }
     // The primary font's ascent and descent, in points: where a line of this
     // font sits in a box, whatever fallback fonts its characters took.
-    double fontAscent() const { return ascent_; }
-    double fontDescent() const { return descent_; }
+    double fontAscent() const { return layout_->fontAscent(); }
+    double fontDescent() const { return layout_->fontDescent(); }
 
     // Draws the line with its left edge at x and its baseline at y.
-    void draw(double x, double baseline, TextColour colour) const;
+    void draw(double x, double baseline, TextColour colour) const { layout_->draw(x, baseline, colour); }
 
 private:
-    cairo_t* cairo_;
-    _PangoLayout* layout_;
-    double ascent_ = 0;
-    double descent_ = 0;
+    std::unique_ptr<TextLayout> layout_;
 };

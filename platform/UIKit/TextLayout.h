@@ -1,0 +1,45 @@
+#pragma once
+// Platform-only: the seam between TextLine and the text module
+// (pelorin-text.so), which lays lines out with Pango and so holds Pango,
+// HarfBuzz, fribidi and GLib. A run loads it when it first lays out a line:
+// runs that show no text never load those libraries, nor have fontconfig
+// read its configuration and fonts.
+
+#include "CoreGraphics/CGGeometry.h"
+
+#include <cairo.h>
+
+#include <string>
+
+enum class FontWeight { regular, bold };
+
+struct TextFont {
+    const char* family;
+    double size;   // in points: the em of the font
+    FontWeight weight;
+};
+
+struct TextColour {
+    double red, green, blue;
+};
+
+// One line laid out for one cairo context; what each call means is said on
+// TextLine.
+class TextLayout {
+public:
+    virtual ~TextLayout() = default;
+    virtual double width() const = 0;
+    virtual CGRect inkBounds() const = 0;
+    virtual double baseline() const = 0;
+    virtual bool readsRightToLeft() const = 0;
+    virtual void limitWidth(double width) = 0;
+    virtual double fontAscent() const = 0;
+    virtual double fontDescent() const = 0;
+    virtual void draw(double x, double baseline, TextColour colour) const = 0;
+};
+
+// The module's file name; it sits beside the program.
+inline constexpr const char* textModuleName = "pelorin-text.so";
+// What the module exports under textLayoutMakerName.
+using TextLayoutMaker = TextLayout* (*)(cairo_t* cairo, const std::string& text, const TextFont& font);
+inline constexpr const char* textLayoutMakerName = "pelorinMakeTextLayout";
