@@ -1,5 +1,6 @@
 #include "Foundation/NSData.h"
 
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "Foundation/StagedFile.h"
 
@@ -108,7 +109,16 @@ bool NSData::writeToFile(NSString* path, bool atomically, std::string* failure) 
         reason = std::strerror(error);
     else
         written = true;
-    if (!written && failure)
+    if (written)
+        return true;
+    if (failure)
         *failure = reason;
-    return written;
+    Ref<NSString> pathText = NSString::stringWithUTF8String(path ? path->UTF8String() : std::string());
+    Ref<NSString> reasonText = NSString::stringWithUTF8String(reason);
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::literal(NSDataWriteDidFailNotification), const_cast<NSData*>(this),
+        NSDictionary::dictionaryWithObjectsAndKeys(pathText.get(), NSString::literal(NSFilePathErrorKey),
+                                                   reasonText.get(), NSString::literal(NSLocalizedFailureReasonErrorKey),
+                                                   nullptr));
+    return false;
 }

@@ -10,6 +10,13 @@
 
 class NSString;
 
+// Platform: posted by writeToFile when it fails, on the writing thread, with
+// the data as its object and, in its userInfo, the path and the system's
+// reason as NSStrings. UIKit tells the user (WriteFailureAlerts.h).
+inline constexpr const char NSDataWriteDidFailNotification[] = "NSDataWriteDidFailNotification";
+inline constexpr const char NSFilePathErrorKey[] = "NSFilePath";
+inline constexpr const char NSLocalizedFailureReasonErrorKey[] = "NSLocalizedFailureReason";
+
 class NSData : public NSObject {
 public:
     static Ref<NSData> dataWithBytes(const void* bytes, std::size_t length);
@@ -22,7 +29,8 @@ public:
 
     // Writes the bytes to the path, replacing any file there. Atomically:
     // through a StagedFile, so that the path holds the old bytes or the new,
-    // never a part. Otherwise straight to the path. False (with the reason, when asked) on failure.
+    // never a part. Otherwise straight to the path. False (with the reason,
+    // when asked) on failure, which is also posted as NSDataWriteDidFailNotification.
     bool writeToFile(NSString* path, bool atomically, std::string* failure = nullptr) const;
 
 protected:

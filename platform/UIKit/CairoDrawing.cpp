@@ -22,3 +22,14 @@ void addRoundedRectangle(cairo_t* cairo, CGRect rect, double radius)
     cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3.0 * M_PI / 2.0);
     cairo_close_path(cairo);
 }
+
+MeasuringCairo::MeasuringCairo()
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cairo_(cairo_create(surface_))
+{
+}
+
+MeasuringCairo::~MeasuringCairo()
+{
+    cairo_destroy(cairo_);
+    cairo_surface_destroy(surface_);
+}

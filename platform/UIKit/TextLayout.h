@@ -33,6 +33,8 @@ public:
     virtual double baseline() const = 0;
     virtual bool readsRightToLeft() const = 0;
     virtual void limitWidth(double width) = 0;
+    virtual void wrapCentred(double width) = 0;
+    virtual double height() const = 0;
     virtual double fontAscent() const = 0;
     virtual double fontDescent() const = 0;
     virtual void draw(double x, double baseline, TextColour colour) const = 0;

@@ -3,6 +3,7 @@
 #include "Foundation/ProgramModule.h"
 #include "backend/Report.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -28,3 +29,11 @@ TextLine::TextLine(cairo_t* cairo, const std::string& text, const TextFont& font
 }
 
 TextLine::~TextLine() = default;
+
+void TextLine::drawInkCentred(CGRect box, TextColour colour) const
+{
+    const CGRect ink = inkBounds();
+    const double x = std::round(box.origin.x + (box.size.width - ink.size.width) / 2.0 - ink.origin.x);
+    const double top = std::round(box.origin.y + (box.size.height - ink.size.height) / 2.0 - ink.origin.y);
+    draw(x, top + baseline(), colour);
+}

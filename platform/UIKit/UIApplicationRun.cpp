@@ -27,6 +27,7 @@ void UIApplicationRun::displayPass()
 void UIApplicationRun::display(bool drawing)
 {
     UIWindow* window = application_->keyWindow();
+    writeFailureAlerts_.present(window);
     if (window)
         window->layoutIfNeeded();
     if (!drawing)

@@ -6,6 +6,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UITouchTracker.h"
 #include "UIKit/UIWheelPinch.h"
+#include "UIKit/WriteFailureAlerts.h"
 #include "backend/Backend.h"
 #include "backend/ScreenObserver.h"
 #include "backend/recording/ScreenRecording.h"
@@ -21,7 +22,8 @@ public:
 
     UIApplication* application() const { return application_; }
 
-    // Lays out what needs it; for a host that looks at every screen (and is
+    // Shows the alert of a failed write, if one waits and the window is
+    // still; lays out what needs it; for a host that looks at every screen (and is
     // not hidden), or while a screen observer is there, also draws what needs it, then
     // composes and shows the screen when anything on it changed, and tells
     // the screen's observers.
@@ -32,6 +34,8 @@ public:
     bool capture(const std::string& path, std::string& failure);
     // The host failed.
     bool failed() const { return hostFailed_; }
+    // The alert that says a write failed, while one shows.
+    UIAlertView* writeFailureAlert() const { return writeFailureAlerts_.shown(); }
 
     // Each is told of every screen shown until it is removed.
     void addScreenObserver(backend::ScreenObserver* observer);
@@ -75,6 +79,7 @@ private:
     CARenderer renderer_;
     UITouchTracker touchTracker_;
     UIWheelPinch wheelPinch_{touchTracker_};
+    WriteFailureAlerts writeFailureAlerts_;
     std::uint64_t composedGeneration_ = 0;
     bool hostFailed_ = false;
     bool hidden_ = false;

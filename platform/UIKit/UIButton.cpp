@@ -3,8 +3,6 @@
 #include "UIKit/CairoDrawing.h"
 #include "UIKit/TextLine.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr double cornerRadius = 9.0;
@@ -41,7 +39,6 @@ void UIButton::drawRect(CGRect rect)
     if (!cairo)
         return;
     const double width = rect.size.width;
-    const double height = rect.size.height;
 
     addRoundedRectangle(cairo, CGRectMake(0.5f, 0.5f, rect.size.width - 1.0f, rect.size.height - 1.0f), cornerRadius);
     if (isHighlighted())
@@ -58,9 +55,6 @@ void UIButton::drawRect(CGRect rect)
     // The title's ink sits in the middle of the button.
     TextLine line(cairo, title_->UTF8String(), {"sans-serif", titleSize, FontWeight::bold});
     line.limitWidth(width - 2 * cornerRadius);
-    const CGRect ink = line.inkBounds();
-    const double x = std::round((width - ink.size.width) / 2.0 - ink.origin.x);
-    const double top = std::round((height - ink.size.height) / 2.0 - ink.origin.y);
     const TextColour colour = isHighlighted() ? TextColour{1.0, 1.0, 1.0} : TextColour{0.20, 0.31, 0.52};
-    line.draw(x, top + line.baseline(), colour);
+    line.drawInkCentred(CGRectMake(0, 0, rect.size.width, rect.size.height), colour);
 }

@@ -69,6 +69,22 @@ public:
         pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
     }
 
+    void wrapCentred(double width) override
+    {
+        pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER);
+        pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
+        wrapped_ = true;
+    }
+
+    double height() const override
+    {
+        PangoRectangle logical{};
+        pango_layout_get_extents(layout_, nullptr, &logical);
+        return points(logical.height);
+    }
+
     double fontAscent() const override { return ascent_; }
     double fontDescent() const override { return descent_; }
 
@@ -78,7 +94,8 @@ public:
         pango_layout_get_extents(layout_, nullptr, &logical);
         cairo_save(cairo_);
         cairo_set_source_rgb(cairo_, colour.red, colour.green, colour.blue);
-        cairo_move_to(cairo_, x - points(logical.x), baseline - this->baseline());
+        // Wrapped lines sit in a box that begins at x; one line's ink begins there.
+        cairo_move_to(cairo_, wrapped_ ? x : x - points(logical.x), baseline - this->baseline());
         pango_cairo_show_layout(cairo_, layout_);
         cairo_restore(cairo_);
     }
@@ -88,6 +105,7 @@ private:
     PangoLayout* layout_;
     double ascent_ = 0;
     double descent_ = 0;
+    bool wrapped_ = false;
 };
 
 }

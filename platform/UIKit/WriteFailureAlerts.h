@@ -1,0 +1,41 @@
+#pragma once
+// Platform-only: a file the application wrote through NSData that could not
+// be written is said in the window, not only in the log: each failed write
+// (NSDataWriteDidFailNotification) becomes an alert naming the file, its
+// folder and the system's reason. Failures may come on any thread; the
+// alerts are shown by the display pass, one at a time, in order, once the
+// window is still (no modal screen sliding in or out), so that one that
+// follows a picker's pick shows after the picker has gone.
+
+#include "Foundation/NSObject.h"
+#include "UIKit/UIAlertView.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+class UIWindow;
+
+class WriteFailureAlerts {
+public:
+    WriteFailureAlerts();
+    ~WriteFailureAlerts();
+    WriteFailureAlerts(const WriteFailureAlerts&) = delete;
+    WriteFailureAlerts& operator=(const WriteFailureAlerts&) = delete;
+
+    // The sentence an alert says of a path that could not be written.
+    static std::string messageFor(const std::string& path, const std::string& reason);
+
+    // Main thread, by the display pass: shows the next alert when it can.
+    void present(UIWindow* window);
+    // The alert on screen, if any.
+    UIAlertView* shown() const { return shown_ && shown_->isVisible() ? shown_.get() : nullptr; }
+
+private:
+    void failed(const std::string& path, const std::string& reason);
+
+    Ref<NSObject> observer_;
+    std::mutex mutex_;
+    std::deque<std::string> messages_;   // guarded by mutex_
+    Ref<UIAlertView> shown_;
+};
