@@ -1,6 +1,7 @@
 // The photo-saving program as a user runs it, headless.
 
 #include "PNGDecoding.h"
+#include "PNGImage.h"
 #include "ProgramRun.h"
 #include "TestPhoto.h"
 
@@ -43,11 +44,12 @@ protected:
                   std::string(reinterpret_cast<const char*>(file->bytes()), file->length()));
     }
 
-    ProgramRun play(const std::string& inThePicker, const std::string& capture)
+    // `after` is script lines between the picker's work and the capture.
+    ProgramRun play(const std::string& inThePicker, const std::string& capture, const std::string& after = "")
     {
         const std::string script = folder.file("script.txt");
-        writeFile(script, "0.5 down f 160 440\n0.55 up f 160 440\n1.0 " + inThePicker + "\n2.0 capture " + capture +
-                              "\n2.1 quit\n");
+        writeFile(script, "0.5 down f 160 440\n0.55 up f 160 440\n1.0 " + inThePicker + "\n" + after + "2.0 capture " +
+                              capture + "\n2.1 quit\n");
         return ProgramRun::of(photoSaving, {"--headless", "--script", script, "--photos", folder.file("photos")},
                               {"HOME=" + folder.file("home"), "XDG_CONFIG_HOME", "XDG_CACHE_HOME=" + folder.file("cache")});
     }
@@ -73,6 +75,35 @@ TEST_F(PhotoSavingRun, APhotoPickedInTheLibraryIsSavedAndTheCubeStaysBare)
     EXPECT_EQ(decoded->pixels, photo.pixels);
     // The picker has gone, and the cube shows what it showed after a cancel.
     EXPECT_EQ(readFile(folder.file("picked.png")), readFile(folder.file("cancelled.png")));
+}
+
+// SavedImage is a folder: the write fails. The alert shows once the picker
+// has gone (1.0 + its 1/3 s slide); the OK button is at (29, 275, 262 x 42).
+TEST_F(PhotoSavingRun, AFailedSaveShowsAnAlertThatTakesTouchesUntilOKIsTapped)
+{
+    std::filesystem::create_directories(savedImage());
+    const ProgramRun cancelled = play("cancel", folder.file("cancelled.png"));
+    ASSERT_EQ(cancelled.status, 0) << cancelled.errors;
+
+    const ProgramRun alerted = play("pick photo.png", folder.file("alerted.png"));
+    ASSERT_EQ(alerted.status, 0) << alerted.errors;
+    EXPECT_EQ(alerted.logMessages,
+              std::vector<std::string>{"cannot save the photo to " + savedImage() + ": Is a directory"});
+    std::optional<PNGImage> shown = PNGImage::read(folder.file("alerted.png"));
+    std::optional<PNGImage> bare = PNGImage::read(folder.file("cancelled.png"));
+    ASSERT_TRUE(shown && bare);
+    // The panel's dark blue in the middle, above the button; the rest dimmed.
+    const RGBA panel = shown->at(40, 200);
+    EXPECT_GT(panel.b, panel.r + 30) << int(panel.r) << " " << int(panel.g) << " " << int(panel.b);
+    EXPECT_LT(shown->at(160, 440).r, bare->at(160, 440).r) << "the Save Photo button, dimmed";
+
+    // A flick over the dimmed cube does nothing; OK takes the alert away.
+    const ProgramRun dismissed = play("pick photo.png", folder.file("dismissed.png"),
+                                      "1.5 down g 60 60\n1.55 move g 200 120\n1.6 up g 260 140\n"
+                                      "1.7 down f 160 296\n1.75 up f 160 296\n");
+    ASSERT_EQ(dismissed.status, 0) << dismissed.errors;
+    EXPECT_EQ(readFile(folder.file("dismissed.png")), readFile(folder.file("cancelled.png")));
+    EXPECT_TRUE(std::filesystem::is_directory(savedImage()));
 }
 
 }
