@@ -35,7 +35,8 @@ public:
     static NSNotificationCenter* defaultCenter();
 
     // Any thread. The block runs for each notification of that name until
-    // the returned observer is removed.
+    // the returned observer is removed; one already running on another
+    // thread may still finish after that, so it keeps what it touches.
     Ref<NSObject> addObserverForName(NSString* name, Block block);
     void removeObserver(NSObject* observer);
     // Any thread.

@@ -20,9 +20,11 @@ std::string stringFor(NSDictionary* info, const char* key)
 WriteFailureAlerts::WriteFailureAlerts()
 {
     observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-        NSString::literal(NSDataWriteDidFailNotification), [this](NSNotification* notification) {
-            failed(stringFor(notification->userInfo(), NSFilePathErrorKey),
-                   stringFor(notification->userInfo(), NSLocalizedFailureReasonErrorKey));
+        NSString::literal(NSDataWriteDidFailNotification), [waiting = waiting_](NSNotification* notification) {
+            std::string message = messageFor(stringFor(notification->userInfo(), NSFilePathErrorKey),
+                                             stringFor(notification->userInfo(), NSLocalizedFailureReasonErrorKey));
+            std::lock_guard lock(waiting->mutex);
+            waiting->messages.push_back(std::move(message));
         });
 }
 
@@ -46,12 +48,6 @@ std::string WriteFailureAlerts::messageFor(const std::string& path, const std::s
     return message + ".";
 }
 
-void WriteFailureAlerts::failed(const std::string& path, const std::string& reason)
-{
-    std::lock_guard lock(mutex_);
-    messages_.push_back(messageFor(path, reason));
-}
-
 void WriteFailureAlerts::present(UIWindow* window)
 {
     // A window that takes no touches is between screens.
@@ -59,11 +55,11 @@ void WriteFailureAlerts::present(UIWindow* window)
         return;
     std::string message;
     {
-        std::lock_guard lock(mutex_);
-        if (messages_.empty())
+        std::lock_guard lock(waiting_->mutex);
+        if (waiting_->messages.empty())
             return;
-        message = std::move(messages_.front());
-        messages_.pop_front();
+        message = std::move(waiting_->messages.front());
+        waiting_->messages.pop_front();
     }
     shown_ = make<UIAlertView>(&UIAlertView::initWithTitle, NSString::literal("File Not Saved"),
                                NSString::stringWithUTF8String(message), NSString::literal("OK"));

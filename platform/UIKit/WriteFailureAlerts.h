@@ -11,6 +11,7 @@
 #include "UIKit/UIAlertView.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -32,10 +33,14 @@ public:
     UIAlertView* shown() const { return shown_ && shown_->isVisible() ? shown_.get() : nullptr; }
 
 private:
-    void failed(const std::string& path, const std::string& reason);
+    // Shared with the observer: a write on another thread may still be
+    // telling it as this goes.
+    struct Waiting {
+        std::mutex mutex;
+        std::deque<std::string> messages;   // guarded by mutex
+    };
 
+    std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
     Ref<NSObject> observer_;
-    std::mutex mutex_;
-    std::deque<std::string> messages_;   // guarded by mutex_
     Ref<UIAlertView> shown_;
 };
