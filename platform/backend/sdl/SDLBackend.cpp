@@ -3,6 +3,7 @@
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
+#include "backend/sdl/VideoDrivers.h"
 #include "backend/sdl/WindowAppId.h"
 #include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
@@ -27,8 +28,6 @@
 namespace backend {
 
 namespace {
-
-const char* const noDisplay = "no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless";
 
 // Window pixels per point for a display: its DPI over the 96 of a plain
 // screen, rounded, from 1 to 3, and no larger than leaves the whole window on
@@ -67,15 +66,13 @@ public:
 
     bool open(const WindowSettings& settings, std::string& failure)
     {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-            failure = noDisplay;
+        const VideoDriverChoice drivers = chooseVideoDrivers();
+        if (drivers.drivers.empty()) {
+            failure = drivers.failure;
             return false;
         }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        // A Wayland session's own windows first, X11 (or Xwayland) after;
-        // the user's choice of driver, if any, stands.
-        if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.drivers.c_str());
         ScreenPresenter::chooseRenderer();
         ScreenPresenter::keepSoftwareRasterOnTheCallingThread();
         announceWindowAppId();
@@ -84,7 +81,7 @@ public:
         if (std::getenv("DISPLAY"))
             watchX11Failures();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            failure = std::string("cannot open a window: ") + SDL_GetError();
+            failure = drivers.failure;
             return false;
         }
         initialised_ = true;
@@ -101,7 +98,7 @@ public:
         // scale apart; an X11 window in pixels, its scale from the DPI.
         const bool wayland = std::strcmp(driver, "wayland") == 0;
         const int scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0, width_, height_);
-        window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window_ = SDL_CreateWindow(windowTitle(settings.title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width_ * std::max(scale, 1), height_ * std::max(scale, 1),
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!window_) {
