@@ -120,29 +120,38 @@ public:
     Clock& clock() override { return clock_; }
     void setEventHandler(EventHandler* handler) override { handler_ = handler; }
 
+    // Every wait is SDL's, which a signal (SIGTERM, SIGINT: SDL's quit)
+    // and the window's events end; only what is left below a millisecond is
+    // slept on the clock. Events that are not for the handler (the window
+    // covered, say) end SDL's wait, not this one.
     void waitForEvents(std::optional<Nanoseconds> deadline) override
     {
-        SDL_Event event;
-        bool delivered = false;
-        if (!deadline) {
-            if (SDL_WaitEvent(&event))
-                delivered = handle(event);
-        } else {
-            const Nanoseconds now = clock_.now();
-            if (*deadline > now) {
-                // SDL waits in whole milliseconds; the rest is slept exactly.
-                const Nanoseconds left = *deadline - now;
+        for (;;) {
+            SDL_Event event;
+            bool delivered = false;
+            bool waited = true;
+            if (!deadline) {
+                if (SDL_WaitEvent(&event))
+                    delivered = handle(event);
+            } else {
+                const Nanoseconds now = clock_.now();
+                const Nanoseconds left = *deadline > now ? *deadline - now : 0;
                 const int milliseconds = static_cast<int>(std::min<Nanoseconds>(left / 1000000u, 1000u));
-                if (milliseconds > 0 ? SDL_WaitEventTimeout(&event, milliseconds) : SDL_PollEvent(&event))
+                waited = milliseconds > 0;
+                if (waited ? SDL_WaitEventTimeout(&event, milliseconds) : SDL_PollEvent(&event))
                     delivered = handle(event);
             }
+            while (SDL_PollEvent(&event))
+                delivered = handle(event) || delivered;
+            delivered = noticeFailure() || delivered;
+            delivered = noticeVisibility() || delivered;
+            if (delivered)
+                return;
+            if (deadline && !waited) {
+                clock_.sleepUntil(*deadline);
+                return;
+            }
         }
-        while (SDL_PollEvent(&event))
-            delivered = handle(event) || delivered;
-        delivered = noticeFailure() || delivered;
-        delivered = noticeVisibility() || delivered;
-        if (!delivered && deadline)
-            clock_.sleepUntil(*deadline);
     }
 
     bool droppedFile(const SDL_DropEvent& drop)
