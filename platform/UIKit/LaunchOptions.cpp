@@ -23,6 +23,7 @@ struct OptionEntry {
     bool inUsage;            // listed in the usage line
     const char* meaning;     // for --help
     ReadOption read;
+    char letter = 0;         // its one-letter name ("-h"), if it has one
 };
 
 // A path, taken as it stands.
@@ -92,7 +93,7 @@ constexpr OptionEntry optionTable[] = {
     {"record", "FILE", "FILE.webp|FILE.png", true, "record every screen into an animated image (.webp or .png)",
      readPath<&LaunchOptions::recordPath>},
     {"photos", "DIR", nullptr, true, "the photo library's folder (by default the user's pictures folder)", readPhotos},
-    {"help", nullptr, nullptr, false, "print this and exit", readFlag<&LaunchOptions::showHelp>},
+    {"help", nullptr, nullptr, false, "print this and exit", readFlag<&LaunchOptions::showHelp>, 'h'},
     {"version", nullptr, nullptr, false, "print the name and version and exit", readFlag<&LaunchOptions::showVersion>},
 };
 
@@ -115,9 +116,34 @@ std::vector<option> longOptions()
     return options;
 }
 
-// getopt_long takes "--head" for "--headless"; an option here is named whole.
+// getopt_long's letters, after the flags that lead them.
+std::string shortOptions(const char* flags)
+{
+    std::string letters = flags;
+    for (const OptionEntry& entry : optionTable)
+        if (entry.letter)
+            letters += entry.letter;
+    return letters;
+}
+
+// The option of a code getopt_long gave: by its index, or by its letter; -1
+// for none.
+int optionIndex(int code)
+{
+    if (code >= firstOptionCode && code < firstOptionCode + optionCount)
+        return code - firstOptionCode;
+    for (int i = 0; i < optionCount; ++i)
+        if (optionTable[i].letter && optionTable[i].letter == code)
+            return i;
+    return -1;
+}
+
+// getopt_long takes "--head" for "--headless", and "-hx" for "-h -x"; an
+// option here is named whole.
 bool namedWhole(const std::string& argument, const OptionEntry& entry)
 {
+    if (entry.letter && argument == std::string{'-', entry.letter})
+        return true;
     const std::string whole = std::string("--") + entry.name;
     return argument == whole || argument.rfind(whole + "=", 0) == 0;
 }
@@ -142,7 +168,8 @@ std::string LaunchOptions::help()
 {
     std::string text = usage() + "\n";
     for (const OptionEntry& entry : optionTable) {
-        std::string line = "  --" + std::string(entry.name);
+        std::string line = entry.letter ? std::string("  -") + entry.letter + ", --" : std::string("  --");
+        line += entry.name;
         if (entry.value)
             line += " " + std::string(entry.value);
         line.resize(24, ' ');
@@ -171,17 +198,17 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
     LaunchOptions options;
     // ':' first: a missing value is told apart from an unknown option. '+':
     // the options end at the first word that is not one (or at "--").
-    constexpr const char* noShortOptions = "+:";
+    const std::string letters = shortOptions("+:");
     opterr = 0;
     optind = 0;   // glibc: start afresh
     for (;;) {
         const int at = optind == 0 ? 1 : optind;
-        const int code = getopt_long(argc, argv.data(), noShortOptions, table.data(), nullptr);
+        const int code = getopt_long(argc, argv.data(), letters.c_str(), table.data(), nullptr);
         if (code == -1)
             break;
         // A missing value names its option in optopt.
-        const int index = (code == ':' ? optopt : code) - firstOptionCode;
-        if (index < 0 || index >= optionCount || !namedWhole(words[at], optionTable[index])) {
+        const int index = optionIndex(code == ':' ? optopt : code);
+        if (index < 0 || !namedWhole(words[at], optionTable[index])) {
             failure = "unknown option '" + words[at] + "'";
             return std::nullopt;
         }

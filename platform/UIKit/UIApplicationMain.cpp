@@ -5,6 +5,7 @@
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/StagedFile.h"
 #include "OpenGLES/EAGL.h"
+#include "Photos/LibraryFolderCheck.h"
 #include "UIKit/LaunchOptions.h"
 #include "UIKit/ProcessSetup.h"
 #include "UIKit/TouchScript.h"
@@ -94,6 +95,12 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return exitFailure;
     }
 
+    if (!options->photosFolder.empty()) {
+        if (const std::optional<std::string> refusal = refusalOfLibraryFolder(options->photosFolder)) {
+            backend::reportError("--photos: " + *refusal);
+            return exitUsage;
+        }
+    }
     UIImagePickerController::setLibraryFolder(options->photosFolder);
     UIImagePickerController::setWatchesLibrary(!options->headless);
     std::optional<TouchScript> script;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -107,8 +108,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "pelorin: --window-scale takes 1, 2 or 3, not '4'"},
         Refusal{"WindowScaleNotAWholeNumber", {"--window-scale", "1.5"}, {}, 2,
                 "pelorin: --window-scale takes 1, 2 or 3, not '1.5'"},
-        Refusal{"NoDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, 1,
+        Refusal{"NoDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1,
                 "pelorin: no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless"},
+        // A display that is set but not there is named, not taken for none;
+        // nothing of the libraries' own comes before the line (libwayland
+        // prints one when it looks for a compositor without XDG_RUNTIME_DIR).
+        Refusal{"NoXServerAtTheDisplay", {}, {"DISPLAY=:959", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+                1, "pelorin: cannot open the X display :959"},
+        Refusal{"NoCompositorAtTheWaylandDisplay",
+                {},
+                {"WAYLAND_DISPLAY=pelorin-none", "XDG_RUNTIME_DIR=/nonexistent", "DISPLAY", "SDL_VIDEODRIVER"},
+                1,
+                "pelorin: cannot reach the Wayland compositor at pelorin-none"},
+        Refusal{"WaylandDisplayWithoutARuntimeFolder", {}, {"WAYLAND_DISPLAY=pelorin-none", "XDG_RUNTIME_DIR", "DISPLAY",
+                "SDL_VIDEODRIVER"}, 1,
+                "pelorin: cannot reach the Wayland compositor at pelorin-none: XDG_RUNTIME_DIR is not set"},
+        Refusal{"NeitherDisplayThere",
+                {},
+                {"WAYLAND_DISPLAY=pelorin-none", "XDG_RUNTIME_DIR=/nonexistent", "DISPLAY=:959", "SDL_VIDEODRIVER"},
+                1,
+                "pelorin: cannot reach the Wayland compositor at pelorin-none; cannot open the X display :959"},
+        Refusal{"DisplayNameWithAnEscape", {}, {"DISPLAY=:959\x1b[2J", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1,
+                "pelorin: cannot open the X display :959\\x1b[2J"},
+        Refusal{"PhotosAFile", {"--photos", "/dev/null"}, {}, 2, "pelorin: --photos: /dev/null is not a folder"},
+        Refusal{"PhotosInsideAFileWithAnEscapeInItsPath", {"--photos", "/dev/null/\x1b[2J"}, {}, 2,
+                "pelorin: --photos: /dev/null/\\x1b[2J is not a folder"},
         Refusal{"NoOpenGLES",
                 {"--headless", "--run-for", "0.1"},
                 {"__EGL_VENDOR_LIBRARY_DIRS=" PELORIN_NO_EGL_VENDORS},
@@ -146,13 +170,51 @@ TEST(ProgramRun, HelpPrintsTheUsageAndALineAnOptionAndVersionOneLine)
     EXPECT_EQ(help.status, 0) << help.errors;
     EXPECT_TRUE(help.errors.empty()) << help.errors;
     EXPECT_EQ(help.output.rfind("usage: pelorin [--headless]", 0), 0u) << help.output;
-    for (const char* option : {"--headless", "--run-for", "--capture", "--script", "--window-scale", "--help",
+    for (const char* option : {"--headless", "--run-for", "--capture", "--script", "--window-scale", "-h, --help",
                                "--version"})
         EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    const ProgramRun shortHelp = pelorin({"-h"}, noDisplay);
+    EXPECT_EQ(shortHelp.status, 0) << shortHelp.errors;
+    EXPECT_EQ(shortHelp.output, help.output);
 
     const ProgramRun version = pelorin({"--headless", "--version"}, noDisplay);
     EXPECT_EQ(version.status, 0) << version.errors;
     EXPECT_TRUE(std::regex_match(version.output, std::regex("pelorin [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.output;
+}
+
+// Not there yet is an empty library, as a new camera's folder is: said once,
+// and the run goes on.
+TEST(ProgramRun, AMissingPhotosFolderIsSaidOnceAndIsAnEmptyLibrary)
+{
+    TemporaryFolder folder;
+    const ProgramRun run = pelorin({"--headless", "--run-for", "0.1", "--photos", folder.file("Not Yet")});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.logMessages.size(), 1u) << run.errors;
+    EXPECT_EQ(run.logMessages[0], folder.file("Not Yet") + ": no such folder: the photo library is empty");
+}
+
+// Root reads any folder: the program runs as nobody, where the system lets
+// the test become it.
+TEST(ProgramRun, APhotosFolderThatCannotBeReadIsRefusedBeforeTheRun)
+{
+    TemporaryFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const std::string locked = folder.file("Locked");
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::vector<std::string> arguments{"--photos", locked};
+    const ProgramRun run =
+        geteuid() == 0 ? ProgramRun::of("/usr/bin/setpriv",
+                                        [&] {
+                                            std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534",
+                                                                              "--clear-groups", program};
+                                            asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+                                            return asNobody;
+                                        }())
+                       : pelorin(arguments);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_EQ(run.errors, "pelorin: --photos: " + locked + " cannot be read: Permission denied\n");
 }
 
 // The program with an interface description of the test's own beside it.

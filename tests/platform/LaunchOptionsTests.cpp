@@ -56,6 +56,17 @@ TEST(LaunchOptions, HelpAndVersionLeaveTheRestUnchecked)
     EXPECT_TRUE(options->showVersion);
 }
 
+TEST(LaunchOptions, DashHIsHelp)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-h"}, std::vector<std::string>{"--headless", "-h", "--run-for", "1"}}) {
+        std::string failure;
+        const std::optional<LaunchOptions> options = parse(arguments, failure);
+        ASSERT_TRUE(options) << failure;
+        EXPECT_TRUE(options->showHelp);
+    }
+}
+
 struct OptionRefusal {
     const char* name;
     std::vector<std::string> arguments;
@@ -81,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OptionRefusal{"Unknown", {"--spin"}, "unknown option '--spin'"},
         OptionRefusal{"ShortOption", {"-hx"}, "unknown option '-hx'"},
+        OptionRefusal{"ShortOptionTwice", {"-hh"}, "unknown option '-hh'"},
+        OptionRefusal{"ShortOptionOfNoOption", {"-r", "1"}, "unknown option '-r'"},
         OptionRefusal{"AbbreviatedName", {"--head", "--run-for", "1"}, "unknown option '--head'"},
         OptionRefusal{"AbbreviatedNameWithoutItsValue", {"--headless", "--run"}, "unknown option '--run'"},
         OptionRefusal{"FlagWithAValue", {"--headless=yes", "--run-for", "1"}, "unknown option '--headless=yes'"},
@@ -122,6 +135,7 @@ TEST(LaunchOptions, HelpHasALineForEveryOptionAfterTheUsage)
         << help;
     EXPECT_NE(help.find("\n  --version             print the name and version and exit\n"), std::string::npos)
         << help;
+    EXPECT_NE(help.find("\n  -h, --help            print this and exit\n"), std::string::npos) << help;
 }
 
 }

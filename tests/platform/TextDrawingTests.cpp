@@ -169,12 +169,40 @@ TEST(PickerText, EmojiAreDrawnInTheirOwnFontNotAsBoxes)
     expectSameGlyphs(pickersOwn("Party \U0001F389\U0001F382"), pangosOwn("Party \U0001F389\U0001F382"));
 }
 
-TEST(PickerText, TooLongANameEndsInPangosEllipsis)
+struct LongName {
+    const char* script;
+    const char* text;
+};
+
+void PrintTo(const LongName& c, std::ostream* os)
 {
-    const std::string name = "A very long album name that will not fit in its row";
+    *os << c.script;
+}
+
+class LongNameInEveryScript : public testing::TestWithParam<LongName> {};
+
+// Pango chooses the ellipsis from the text where the line is cut (a
+// midline one after a wide character, as in Chinese, Japanese or emoji)
+// and the font that has it; the picker's is the one Pango gives.
+TEST_P(LongNameInEveryScript, EndsInPangosEllipsis)
+{
+    const std::string name = GetParam().text;
     const Ink shortened = pickersOwn(name, 150);
     EXPECT_LE(shortened.width, 150);
     expectSameGlyphs(shortened, pangosOwn(name, 150));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LongNameInEveryScript, testing::Values(
+    LongName{"Latin", "A very long album name that will not fit in its row"},
+    LongName{"Japanese", "京都の秋の紅葉と嵐山の竹林を歩いた日"},
+    LongName{"Chinese", "北京 2026 年 春节 长城 故宫 天坛 颐和园"},
+    LongName{"Korean", "서울 여행 경복궁 남산타워 명동 한강 공원"},
+    LongName{"Hebrew", "חופשה בים המלח עם כל המשפחה בקיץ"},
+    LongName{"Arabic", "عطلة الصيف على شاطئ البحر مع العائلة"},
+    LongName{"Emoji", "\U0001F389\U0001F382\U0001F388 \U0001F381\U0001F973\U0001F38A\U0001F386\U0001F387\U0001F9E8"
+                      "\U0001F380\U0001F381"},
+    LongName{"EmojiAfterLatin", "Birthday party \U0001F389\U0001F382\U0001F388\U0001F381\U0001F973\U0001F38A"
+                                "\U0001F386\U0001F387"}),
+    [](const testing::TestParamInfo<LongName>& info) { return std::string(info.param.script); });
 
 }

@@ -3,7 +3,8 @@
 # the program opens a window of its own on the compositor (not through
 # Xwayland), a mouse drag over it flicks the cube, SIGTERM and the
 # compositor going away each end it as on X11, and while the compositor
-# shows nothing (idle, its screen blanked) the program is idle too.
+# shows nothing (idle, its screen blanked) the program is idle too, and
+# SIGTERM ends it at once even in a run with an end (--run-for).
 # usage: wayland_window.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -98,4 +99,16 @@ after=$(cpu_ticks)
 [ $(( after - before )) -gt 0 ] || fail "the compositor's screen awake again, the program drew nothing"
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM after the compositor woke"
+
+# Hidden, a run with an end waits for it, and SIGTERM breaks that wait.
+kill "$weston_pid"
+wait "$weston_pid" 2>/dev/null || true
+weston_pid=
+start_weston --idle-time=2
+start_on_wayland "$1" --run-for 600
+# The screen blanks two seconds after the last input, and a frame unanswered
+# for half a second after that hides the window.
+sleep 6
+kill -s TERM "$pelorin_pid"
+expect_exit 0 "SIGTERM while the compositor's screen was blank, with --run-for 600"
 echo "$window_test: passed"

@@ -3,7 +3,8 @@
 # and software centres show it with the entry's name and icon: for every
 # menu entry of the build, the program it runs gives the entry's id as its
 # app id on Wayland (under weston, nested in the test's X server) and as both
-# parts of its WM_CLASS on X11, which is also the entry's StartupWMClass.
+# parts of its WM_CLASS on X11, which is also the entry's StartupWMClass; and
+# its window is titled with the entry's Name on both.
 # usage: window_app_id.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -12,10 +13,10 @@ command -v weston >/dev/null || fail "needs weston, which is not installed"
 command -v xprop >/dev/null || fail "needs xprop, which is not installed"
 build_dir=$(dirname "$1")
 
-# wayland_app_id PROGRAM: the app id the program's window sends the
-# compositor, from the requests it logs (xdg_toplevel@N before Wayland 1.23,
-# xdg_toplevel#N after).
-wayland_app_id() {
+# wayland_toplevel PROGRAM: the app id and the title the program's window
+# sends the compositor, one a line, from the requests it logs
+# (xdg_toplevel@N before Wayland 1.23, xdg_toplevel#N after).
+wayland_toplevel() {
     local runtime
     runtime=$(mktemp -d)
     chmod 700 "$runtime"
@@ -31,13 +32,16 @@ wayland_app_id() {
         "$1" 2>"$runtime/requests.txt" &
     local program=$!
     for tries in $(seq 100); do
-        grep -q 'set_app_id(' "$runtime/requests.txt" && break
+        grep -q 'set_app_id(' "$runtime/requests.txt" && grep -q 'set_title(' "$runtime/requests.txt" && break
         kill -0 "$program" 2>/dev/null || break
         sleep 0.1
     done
     kill "$program" "$weston" 2>/dev/null || true
     wait "$program" "$weston" 2>/dev/null || true
-    sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\(.*\)").*/\1/p' "$runtime/requests.txt" | tail -n 1
+    local request
+    for request in set_app_id set_title; do
+        sed -n "s/.*xdg_toplevel[@#][0-9]*\.$request(\"\(.*\)\").*/\1/p" "$runtime/requests.txt" | tail -n 1
+    done
     rm -rf "$runtime"
 }
 
@@ -47,6 +51,7 @@ for entry in "${entries[@]}"; do
     id=$(basename "$entry" .desktop)
     program=$build_dir/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
     startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    window_title=$(sed -n 's/^Name=//p' "$entry")
     [ "$startup_class" = "$id" ] || fail "$id.desktop matches windows of the class '$startup_class', not $id"
 
     start_pelorin "$program"
@@ -54,7 +59,8 @@ for entry in "${entries[@]}"; do
     [ "$class" = "WM_CLASS(STRING) = \"$id\", \"$id\"" ] || fail "$(basename "$program") on X11: $class, not $id"
     stop_pelorin
 
-    app_id=$(wayland_app_id "$program")
+    { read -r app_id; read -r title; } < <(wayland_toplevel "$program")
     [ "$app_id" = "$id" ] || fail "$(basename "$program") on Wayland gives the app id '$app_id', not $id"
+    [ "$title" = "$window_title" ] || fail "$(basename "$program") on Wayland is titled '$title', not $window_title"
 done
 echo "$window_test: passed"

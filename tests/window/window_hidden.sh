@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Idle when nobody can see it: the window unmapped (as minimising does), the
 # program takes next to no CPU (its update timer's ticks stop, nothing is
-# drawn); mapped again, the cube goes on turning on screen.
+# drawn); mapped again, the cube goes on turning on screen. Hidden in a run
+# with an end (--run-for), SIGTERM still ends it at once, not at that end.
 # usage: window_hidden.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -44,4 +45,10 @@ sleep 0.5
 window_changes "$window" || fail "shown again, the cube does not turn"
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM"
+
+start_pelorin "$1" --run-for 600
+xdotool windowunmap "$window"
+sleep 1.5
+kill -s TERM "$pelorin_pid"
+expect_exit 0 "SIGTERM while hidden, with --run-for 600"
 echo "$window_test: passed"

@@ -46,8 +46,8 @@ make_scratch() {
     trap stop_pelorin EXIT
 }
 
-# Starts the program, with any options after it, and waits for its window;
-# sets pelorin_pid and window.
+# Starts the program, with any options after it, and waits for its window,
+# titled window_title (Pelorin, unless set); sets pelorin_pid and window.
 start_pelorin() {
     local program=$1
     shift
@@ -59,8 +59,9 @@ start_pelorin() {
     # starts background programs with SIGINT ignored.
     env --default-signal "$program" "$@" 2>"$pelorin_log" &
     pelorin_pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelorin$' | head -n 1) || true
-    [ -n "$window" ] || fail "no window titled Pelorin appeared within 20 s"
+    local title=${window_title:-Pelorin}
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) || true
+    [ -n "$window" ] || fail "no window titled $title appeared within 20 s"
 }
 
 # Waits until the program's standard error has a line matching the pattern

@@ -3,6 +3,7 @@
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
 #include "backend/sdl/ScreenPresenter.h"
+#include "backend/sdl/VideoDrivers.h"
 #include "backend/sdl/WindowAppId.h"
 #include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
@@ -27,8 +28,6 @@
 namespace backend {
 
 namespace {
-
-const char* const noDisplay = "no display: set DISPLAY (or WAYLAND_DISPLAY) or run with --headless";
 
 // Window pixels per point for a display: its DPI over the 96 of a plain
 // screen, rounded, from 1 to 3, and no larger than leaves the whole window on
@@ -67,15 +66,13 @@ public:
 
     bool open(const WindowSettings& settings, std::string& failure)
     {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-            failure = noDisplay;
+        const VideoDriverChoice drivers = chooseVideoDrivers();
+        if (drivers.drivers.empty()) {
+            failure = drivers.failure;
             return false;
         }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        // A Wayland session's own windows first, X11 (or Xwayland) after;
-        // the user's choice of driver, if any, stands.
-        if (!std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.drivers.c_str());
         ScreenPresenter::chooseRenderer();
         ScreenPresenter::keepSoftwareRasterOnTheCallingThread();
         announceWindowAppId();
@@ -84,7 +81,7 @@ public:
         if (std::getenv("DISPLAY"))
             watchX11Failures();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            failure = std::string("cannot open a window: ") + SDL_GetError();
+            failure = drivers.failure;
             return false;
         }
         initialised_ = true;
@@ -101,7 +98,7 @@ public:
         // scale apart; an X11 window in pixels, its scale from the DPI.
         const bool wayland = std::strcmp(driver, "wayland") == 0;
         const int scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0, width_, height_);
-        window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window_ = SDL_CreateWindow(windowTitle(settings.title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width_ * std::max(scale, 1), height_ * std::max(scale, 1),
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
         if (!window_) {
@@ -123,29 +120,38 @@ public:
     Clock& clock() override { return clock_; }
     void setEventHandler(EventHandler* handler) override { handler_ = handler; }
 
+    // Every wait is SDL's, which a signal (SIGTERM, SIGINT: SDL's quit)
+    // and the window's events end; only what is left below a millisecond is
+    // slept on the clock. Events that are not for the handler (the window
+    // covered, say) end SDL's wait, not this one.
     void waitForEvents(std::optional<Nanoseconds> deadline) override
     {
-        SDL_Event event;
-        bool delivered = false;
-        if (!deadline) {
-            if (SDL_WaitEvent(&event))
-                delivered = handle(event);
-        } else {
-            const Nanoseconds now = clock_.now();
-            if (*deadline > now) {
-                // SDL waits in whole milliseconds; the rest is slept exactly.
-                const Nanoseconds left = *deadline - now;
+        for (;;) {
+            SDL_Event event;
+            bool delivered = false;
+            bool waited = true;
+            if (!deadline) {
+                if (SDL_WaitEvent(&event))
+                    delivered = handle(event);
+            } else {
+                const Nanoseconds now = clock_.now();
+                const Nanoseconds left = *deadline > now ? *deadline - now : 0;
                 const int milliseconds = static_cast<int>(std::min<Nanoseconds>(left / 1000000u, 1000u));
-                if (milliseconds > 0 ? SDL_WaitEventTimeout(&event, milliseconds) : SDL_PollEvent(&event))
+                waited = milliseconds > 0;
+                if (waited ? SDL_WaitEventTimeout(&event, milliseconds) : SDL_PollEvent(&event))
                     delivered = handle(event);
             }
+            while (SDL_PollEvent(&event))
+                delivered = handle(event) || delivered;
+            delivered = noticeFailure() || delivered;
+            delivered = noticeVisibility() || delivered;
+            if (delivered)
+                return;
+            if (deadline && !waited) {
+                clock_.sleepUntil(*deadline);
+                return;
+            }
         }
-        while (SDL_PollEvent(&event))
-            delivered = handle(event) || delivered;
-        delivered = noticeFailure() || delivered;
-        delivered = noticeVisibility() || delivered;
-        if (!delivered && deadline)
-            clock_.sleepUntil(*deadline);
     }
 
     bool droppedFile(const SDL_DropEvent& drop)
