@@ -14,7 +14,7 @@ write_png "$photos/red.png" 255 0 0
 mkdir -p "$scratch/home/Documents/SavedImage"
 
 export XDG_CACHE_HOME=$scratch/cache XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
-start_pelorin "$(dirname "$1")/pelorin-photosaving" --photos "$photos"
+window_title="Pelorin Photo Saver" start_pelorin "$(dirname "$1")/pelorin-photosaving" --photos "$photos"
 
 pick_and_expect_alert() {
     xdotool mousemove --window "$window" 160 440 click 1
