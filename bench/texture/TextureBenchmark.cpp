@@ -89,8 +89,8 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             glFinish();
         };
     } else if (side == "main-thread") {
-        // A pick through the picker: the photo is opened, and decoded ahead
-        // for its texture, on a worker of its own as on the picker's; then
+        // A pick through the picker: the photo is opened, decoded and drawn
+        // ahead for its texture, on a worker of its own as on the picker's; then
         // the main thread's part, setCubeTexture, timed on its own as well.
         // The worker is there before the pick, and has worked before, as the
         // picker's have (the library, thumbnails): its thread's stack and
@@ -110,10 +110,11 @@ int runChild(const std::string& side, const std::string& photo, long picks)
         });
         pick = [&, onWorker] {
             Ref<UIImage> image;
+            const std::size_t largest = picker::largestTextureSide();
             onWorker([&] {
                 image = UIImage::imageWithContentsOfFile(photo);
                 if (image)
-                    picker::decodeAheadForTexture(image->CGImage());
+                    picker::drawAheadForTexture(image->CGImage(), largest);
             });
             if (!image)
                 throw std::runtime_error("the application cannot read " + photo);
@@ -450,7 +451,7 @@ int main(int argc, char* argv[])
         reportRatio("later picks", app.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
         const double memoryGoalHere = width * height >= largePhotoPixels ? largePhotoMemoryGoal : memoryGoal;
         reportRatio("peak memory of the first pick", app.peaks, bare.peaks, 1.0 / (1 << 20), "MiB", memoryGoalHere);
-        std::printf("through the picker: opened and decoded ahead on a worker, then setCubeTexture\n");
+        std::printf("through the picker: opened, decoded and drawn ahead on a worker, then setCubeTexture\n");
         reportRatio("first pick", throughPicker.firstPicks, bare.firstPicks, 1e3, "ms", timeGoal);
         reportRatio("later picks", throughPicker.laterPicks, bare.laterPicks, 1e3, "ms", timeGoal);
         reportRatio("peak memory of the first pick", throughPicker.peaks, bare.peaks, 1.0 / (1 << 20), "MiB",

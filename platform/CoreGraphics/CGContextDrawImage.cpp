@@ -13,11 +13,13 @@
 // premultiplied pixels in bands of rows, each with the rows its destination
 // rows sample and a margin for the filter. An image backed by a decoder is
 // drawn from its stream of rows: slabs of rows read in turn, each drawn
-// while the next is read, so that its pixels are never held whole; or in
-// place, where the stream holds every row already (decoded ahead).
+// while the next is read, so that its pixels are never held whole. An image
+// drawn ahead for the destination (CGImage::drawAhead) is copied, in bands.
 
+#include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGContextDrawing.h"
 #include "CoreGraphics/CGImagePixman.h"
+#include "Foundation/MemoryPages.h"
 #include "Foundation/WorkGroup.h"
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -35,6 +38,8 @@ namespace {
 // A converted band holds about this many bytes, and a slab of streamed rows this many.
 constexpr std::size_t bandBytes = std::size_t{1} << 20;
 constexpr std::size_t slabBytes = std::size_t{2} << 20;
+// A band of pixels drawn ahead, copied.
+constexpr std::size_t copiedBandBytes = std::size_t{4} << 20;
 // Slabs being read or drawn at once: one read while the others are drawn.
 constexpr std::size_t slabsInFlight = 3;
 // pixman composites a row this wide without a scanline buffer from the heap.
@@ -188,24 +193,6 @@ void drawDirect(pixman_op_t op, const CGImage& image, const CGContext& context, 
     drawInPlace(op, [&] { return cg::directRows(image, 0, image.layout().height); }, context, at, bands);
 }
 
-// Rows a stream holds already, decoded ahead.
-void drawHeld(pixman_op_t op, const CGImageRowStream& stream, CGBitmapInfo info, const CGContext& context,
-              const Placement& at, unsigned bands)
-{
-    const pixman_format_code_t format = cg::formatOf32(info);
-    const std::size_t width = stream.width(), height = stream.height();
-    if (!format || width > INT_MAX / 4 || height > INT_MAX)
-        return;
-    auto* rows = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(stream.heldRows()));
-    drawInPlace(op,
-                [&] {
-                    return cg::PixmanImage(pixman_image_create_bits(format, static_cast<int>(width),
-                                                                    static_cast<int>(height), rows,
-                                                                    static_cast<int>(width * 4)));
-                },
-                context, at, bands);
-}
-
 // Rows [y0, y1) converted a band of rows at a time into a buffer of their own.
 void drawConvertedRows(pixman_op_t op, const CGImage& image, const CGContext& context, const Placement& at, int y0,
                        int y1)
@@ -317,26 +304,65 @@ void drawStreamed(pixman_op_t op, CGImageRowStream& stream, CGBitmapInfo info, c
         slab.finish();
 }
 
+// Whether the drawing covers the whole of a destination of the drawn pixels' sides and format.
+bool coversDrawn(const CGContext& context, const Placement& at, const CGImage::DrawnAhead& drawn)
+{
+    return drawn.width == context.width() && drawn.height == context.height() &&
+           cg::formatOf32(drawn.info) == cg::formatOf32(context.bitmapInfo()) && at.left == 0 && at.top == 0 &&
+           at.width == static_cast<double>(drawn.width) && at.height == static_cast<double>(drawn.height);
 }
 
-void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned bands)
+// The pixels drawn ahead, moved into the destination where they replace
+// it whole and the memory allows (Foundation/MemoryPages.h); otherwise
+// copied (or blended) in bands at once, each band's pages given back as
+// soon as it is done.
+void drawCopied(pixman_op_t op, CGImage::DrawnAhead& drawn, const CGContext& context, const Placement& at,
+                unsigned bands)
 {
-    if (!context || !image)
+    const std::size_t rowBytes = drawn.width * 4;
+    if (op == PIXMAN_OP_SRC && context.bytesPerRow() == rowBytes &&
+        movePages(drawn.pixels.data(), context.data(), drawn.pixels.size()))
         return;
+    const pixman_format_code_t format = cg::formatOf32(drawn.info);
+    // Fresh memory, as a texture's buffer is, faults in far faster so.
+    preferHugePages(context.data(), context.height() * context.bytesPerRow());
+    const DrawRows draw = [&](int y0, int y1) {
+        {
+            const cg::PixmanImage source(pixman_image_create_bits(
+                format, static_cast<int>(drawn.width), static_cast<int>(drawn.height),
+                reinterpret_cast<std::uint32_t*>(drawn.pixels.data()), static_cast<int>(rowBytes)));
+            if (source)
+                composite(op, source.get(), context, at, y0, y1);
+        }
+        releasePages(drawn.pixels.data() + static_cast<std::size_t>(y0) * rowBytes,
+                     static_cast<std::size_t>(y1 - y0) * rowBytes);
+    };
+    // Bands of a few megabytes: the pages one gives back are soon those the next takes.
+    const std::size_t pieces = std::max<std::size_t>(bands, drawn.pixels.size() / copiedBandBytes);
+    WorkGroup group;
+    inBands(at.y0, at.y1, static_cast<unsigned>(std::min<std::size_t>(pieces, UINT_MAX)), at, group, draw);
+    group.wait();
+}
+
+void drawWith(pixman_op_t op, CGContextRef context, CGRect rect, CGImageRef image, unsigned bands)
+{
     const CGImageLayout& layout = image->layout();
-    const pixman_op_t op = cg::isOpaque(layout) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     Placement at{};
+    // Pixels drawn ahead go with this drawing, whatever it is.
+    CGImage::DrawnAhead drawn = image->takeDrawnAhead();
     if (!place(*context, rect, layout.width, layout.height, at))
         return;
+    if (!drawn.pixels.empty() && coversDrawn(*context, at, drawn)) {
+        drawCopied(op, drawn, *context, at, bands);
+        return;
+    }
+    drawn = {};
     const auto side = [](double length) { return static_cast<std::size_t>(std::min(std::ceil(length), 1e15)); };
     if (std::unique_ptr<CGImageRowStream> stream = image->streamRows(side(at.width), side(at.height))) {
         // A reduced stream is drawn as an image of its own sides.
         if (!place(*context, rect, stream->width(), stream->height(), at))
             return;
-        if (stream->heldRows())
-            drawHeld(op, *stream, layout.bitmapInfo, *context, at, bands);
-        else
-            drawStreamed(op, *stream, layout.bitmapInfo, *context, at, bands);
+        drawStreamed(op, *stream, layout.bitmapInfo, *context, at, bands);
         return;
     }
     if (!image->pixels())
@@ -347,8 +373,42 @@ void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned
         drawConverted(op, *image, *context, at, bands);
 }
 
-void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
+unsigned bandsOfTheSharedPool()
 {
     // Several bands a worker, so that one slowed by other work holds the rest up less.
-    cg::drawImage(context, rect, image, 4 * WorkQueue::shared().threadCount());
+    return 4 * WorkQueue::shared().threadCount();
+}
+
+}
+
+void cg::drawImage(CGContextRef context, CGRect rect, CGImageRef image, unsigned bands)
+{
+    if (!context || !image)
+        return;
+    drawWith(cg::isOpaque(image->layout()) ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, context, rect, image, bands);
+}
+
+bool CGImage::drawAhead(std::size_t width, std::size_t height, CGBitmapInfo info) const
+{
+    if (width == 0 || height == 0 || width > std::numeric_limits<std::size_t>::max() / 4 / height)
+        return false;
+    CGPixelBuffer pixels = CGPixelBuffer::allocate(width * height * 4);
+    if (pixels.empty())
+        return false;
+    Ref<CGColorSpace> rgb = CGColorSpaceCreateDeviceRGB();
+    Ref<CGContext> context = CGBitmapContextCreate(pixels.data(), width, height, 8, width * 4, rgb, info);
+    if (!context)
+        return false;
+    // Drawn over transparent black, blending gives what replacing does: the
+    // whole destination is written, and the buffer need not be cleared first.
+    drawWith(PIXMAN_OP_SRC, context, CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)),
+             const_cast<CGImage*>(this), bandsOfTheSharedPool());
+    std::lock_guard lock(drawnAheadMutex_);
+    drawnAhead_ = {std::move(pixels), width, height, info};
+    return true;
+}
+
+void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)
+{
+    cg::drawImage(context, rect, image, bandsOfTheSharedPool());
 }

@@ -1,9 +1,12 @@
 #include "CoreGraphics/CGImage.h"
 
+#include "Foundation/MemoryPages.h"
+
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 CGPixelBuffer CGPixelBuffer::allocate(std::size_t size)
 {
@@ -11,8 +14,10 @@ CGPixelBuffer CGPixelBuffer::allocate(std::size_t size)
     if (size == 0)
         return buffer;
     buffer.bytes_.reset(new (std::nothrow) std::uint8_t[size]);
-    if (buffer.bytes_)
+    if (buffer.bytes_) {
         buffer.size_ = size;
+        preferHugePages(buffer.bytes_.get(), size);
+    }
     return buffer;
 }
 
@@ -81,6 +86,8 @@ const std::uint8_t* CGImage::held() const
     if (!decoding_->decoded) {
         std::lock_guard lock(decoding_->mutex);
         if (!decoding_->decoded) {
+            // Not held beside the pixels decoded whole.
+            takeDrawnAhead();
             Ref<CGImage> whole = decoding_->decoder->decodeWhole();
             const CGImageLayout* decoded = whole ? &whole->layout() : nullptr;
             if (decoded && decoded->width == layout_.width && decoded->height == layout_.height &&
@@ -105,13 +112,10 @@ std::unique_ptr<CGImageRowStream> CGImage::streamRows(std::size_t destinationWid
     return decoding_->decoder->streamRows(destinationWidth, destinationHeight);
 }
 
-void CGImage::decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const
+CGImage::DrawnAhead CGImage::takeDrawnAhead() const
 {
-    if (!decoding_)
-        return;
-    std::lock_guard lock(decoding_->mutex);
-    if (!decoding_->decoded)
-        decoding_->decoder->decodeAhead(destinationWidth, destinationHeight);
+    std::lock_guard lock(drawnAheadMutex_);
+    return std::exchange(drawnAhead_, DrawnAhead{});
 }
 
 bool CGImage::initWithPixels(CGImageLayout layout, CGPixelBuffer pixels)

@@ -40,7 +40,10 @@ constexpr CGBitmapInfo kCGBitmapByteOrder32Host =
     std::endian::native == std::endian::little ? kCGBitmapByteOrder32Little : kCGBitmapByteOrder32Big;
 
 // An owned block of pixel bytes, left unset when allocated (a photo's
-// decoder writes every byte).
+// decoder writes every byte), from the allocator the application's own
+// buffers come from: one of many megabytes is then a mapping of its own
+// at the same offset within a page as theirs, in huge pages where the
+// system has them (Foundation/MemoryPages.h).
 class CGPixelBuffer {
 public:
     CGPixelBuffer() = default;
@@ -68,10 +71,6 @@ public:
     // Rows past those the decoder can give (a file that broke off) are
     // filled as the decoder fills missing rows.
     virtual void read(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t count) = 0;
-    // Every row of the stream, width x 4 bytes apart, where it holds them
-    // all already (decoded ahead), for a drawing to read in place; none
-    // otherwise.
-    virtual const std::uint8_t* heldRows() const { return nullptr; }
 };
 
 // Platform-only: where the pixels of an image backed by a decoder come from.
@@ -89,10 +88,6 @@ public:
     // none where they cannot be streamed, and the whole image is decoded.
     virtual std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth,
                                                          std::size_t destinationHeight) = 0;
-    // Decodes every row the next drawing over a destination of these sides
-    // will stream, now, on the calling thread, and holds them for it, where
-    // they are no more pixels than the destination's.
-    virtual void decodeAhead(std::size_t /*destinationWidth*/, std::size_t /*destinationHeight*/) {}
 };
 
 struct CGImageLayout {
@@ -128,15 +123,30 @@ public:
     // these sides, or none when the image holds its pixels (or its decoder
     // cannot stream). Each call starts a new stream.
     std::unique_ptr<CGImageRowStream> streamRows(std::size_t destinationWidth, std::size_t destinationHeight) const;
-    // Platform-only: for an image backed by a decoder, decodes the rows the
-    // next drawing over a destination of these sides will stream, now, on
-    // the calling thread, so that the drawing has none left to decode: it
-    // stretches them in place and frees them once drawn, so they are never
-    // held beside anything the drawing's destination goes on to. Rows that
-    // are more pixels than the destination's are left to stream as they are
-    // drawn. Asked for its pixels instead, the image keeps rows decoded ahead
-    // at full size as them. Nothing for an image that holds its pixels.
-    void decodeAhead(std::size_t destinationWidth, std::size_t destinationHeight) const;
+    // Platform-only: draws the image now, on the calling thread and the
+    // platform's workers, over the whole of a destination of these sides
+    // (RGB in 32 bits, rows width x 4 bytes apart, in the alpha info and
+    // byte order given, every pixel transparent black before), and keeps
+    // what it drew for the next drawing of the image. If that one covers the
+    // whole of a destination of the same sides and pixel format, it only
+    // copies the drawn pixels (blends them, for an image with alpha), on the
+    // workers, with the same bytes as drawing the image itself; whatever it
+    // is, the drawn pixels go with it, page by page as they are copied, so
+    // that they are never held beside what the destination goes on to. A
+    // decode of the image's pixels lets them go first too. False, with
+    // nothing kept, when the memory is not there or no bitmap context takes
+    // the layout.
+    bool drawAhead(std::size_t width, std::size_t height, CGBitmapInfo info) const;
+
+    // Platform-only, for the drawing: what drawAhead drew, taken out of the
+    // image (empty pixels when nothing is drawn ahead).
+    struct DrawnAhead {
+        CGPixelBuffer pixels;
+        std::size_t width = 0;
+        std::size_t height = 0;
+        CGBitmapInfo info = 0;
+    };
+    DrawnAhead takeDrawnAhead() const;
 
     // Platform-only: the pixels of an image its maker keeps filling in place
     // (a layer's contents, drawn or presented again and again into one
@@ -153,6 +163,8 @@ private:
     mutable CGPixelBuffer pixels_;
     struct Decoding;
     std::unique_ptr<Decoding> decoding_;
+    mutable std::mutex drawnAheadMutex_;
+    mutable DrawnAhead drawnAhead_;   // guarded by drawnAheadMutex_
 };
 
 using CGImageRef = CGImage*;

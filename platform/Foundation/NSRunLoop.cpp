@@ -128,6 +128,12 @@ void NSRunLoop::wait(std::optional<backend::Nanoseconds> until)
         waitForHandedBlocks(until);
 }
 
+void NSRunLoop::handArrivedInput()
+{
+    if (backend::Backend* host = backend::current())
+        host->handArrivedInput();
+}
+
 void NSRunLoop::invalidateAll()
 {
     // Invalidating a timer may end its target, whose teardown may touch the

@@ -74,6 +74,11 @@ public:
     // and so within the run loop's observers: they must not add observers
     // or end them (invalidateAll).
     void screenPresented();
+    // Main thread: hands the input that has arrived to the application now,
+    // without waiting for more (Backend::handArrivedInput): work that holds
+    // the main thread a while (a picked photo put on a texture) calls this
+    // first, so that what the user did before it (a Cancel) is not behind it.
+    void handArrivedInput();
     // Main thread: one more, or one fewer, result outstanding that the screen
     // waits on ("Awaited work", above).
     void beginAwaitedWork() { ++awaitedWork_; }

@@ -46,7 +46,7 @@ constexpr double spinnerStepInterval = 1.0 / 12;
 
 // Why the photo at the path cannot be opened in the memory there is, or
 // none. A photo whose header cannot be read is left to the opening to say so.
-std::string memoryRefusal(const std::string& path, const std::string& root)
+std::string memoryRefusal(const std::string& path, const std::string& root, std::size_t largestTextureSide)
 {
     std::string failure;
     Ref<CGImageSource> source = CGImageSourceCreateWithFile(path, &failure);
@@ -57,7 +57,8 @@ std::string memoryRefusal(const std::string& path, const std::string& root)
     const std::optional<std::uint64_t> available = memory::available(root);
     if (!available)
         return {};
-    const picker::PickMemory needed = picker::pickMemory(properties, static_cast<std::uint64_t>(status.st_size));
+    const picker::PickMemory needed =
+        picker::pickMemory(properties, static_cast<std::uint64_t>(status.st_size), largestTextureSide);
     return picker::refusalFor(properties, needed, *available).value_or(std::string());
 }
 
@@ -468,21 +469,21 @@ void UIImagePickerController::photoTapped(std::size_t index)
     if (index >= album.photos.size() || screen.loader->broken(album.photos[index]))
         return;
     // Opened off the main thread (its header read, the memory it needs
-    // checked), the main thread then only hands it on; taps wait until then.
+    // checked, the photo decoded and drawn for its texture), the main thread
+    // then only hands it on; taps wait until then.
     screen.picking = album.photos[index];
     const std::uint64_t pick = ++screen.picks;
     showOpening(screen.picking->path);
     submitAwaited(
-        [path = screen.picking->path, root = memoryInfoRoot(), pick] {
+        [path = screen.picking->path, root = memoryInfoRoot(), largest = picker::largestTextureSide(), pick] {
             // The image goes to the main thread whole: only one thread holds it at a time.
             auto failure = std::make_shared<std::string>();
-            auto refusal = std::make_shared<std::string>(memoryRefusal(path, root));
+            auto refusal = std::make_shared<std::string>(memoryRefusal(path, root, largest));
             auto image = std::make_shared<Ref<UIImage>>();
             if (refusal->empty())
                 *image = UIImage::imageWithContentsOfFile(path, *failure);
-            // Its rows decoded here, so that the main thread only stretches them.
             if (*image)
-                picker::decodeAheadForTexture((*image)->CGImage());
+                picker::drawAheadForTexture((*image)->CGImage(), largest);
             return [pick, image, failure, refusal](UIImagePickerController* picker) {
                 picker->photoOpened(pick, std::move(*image), *failure, *refusal);
             };
@@ -525,6 +526,10 @@ void UIImagePickerController::stopOpening()
 void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure,
                                           const std::string& refusal)
 {
+    // What the user did while the photo opened is handled before it is
+    // handed on: a Cancel among it drops the photo.
+    Ref<UIImagePickerController> keep(this);
+    NSRunLoop::mainRunLoop()->handArrivedInput();
     Screen& screen = *screen_;
     if (!screen.picking || pick != screen.picks)
         return;   // dropped by Cancel
@@ -549,7 +554,6 @@ void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image
             scriptedPickFailed(photo.path + ": " + screen.loader->whyBroken(photo));
         return;
     }
-    Ref<UIImagePickerController> keep(this);
     if (delegate_)
         delegate_->imagePickerController(this, image, NSDictionary::dictionary());
     else

@@ -11,15 +11,17 @@
 //   ends. Screen observers (ScreenObserver.h) are told by the run, not by the
 //   backend.
 // - Thread: everything here is called on the main thread, and the backend
-//   calls the handler only from within waitForEvents, except wake(), which any
-//   thread may call, and current(), which any thread may read.
+//   calls the handler only from within waitForEvents and handArrivedInput,
+//   except wake(), which any thread may call, and current(), which any
+//   thread may read.
 // - Order, on each turn of the main run loop (NSRunLoop): due timers fire,
 //   blocks handed over from workers run, the display pass lays out and, for a
 //   host that wantsEveryScreen() (or while a screen observer is there), draws,
 //   composes and present()s the screen when it changed; then the run loop
 //   waits in waitForEvents until the next timer is due, while the backend
-//   hands over what arrives. Quit and failure only ask: the run loop ends
-//   after the handler's call returns.
+//   hands over what arrives. Work that would hold input back a while hands
+//   over what has arrived first (handArrivedInput). Quit and failure only
+//   ask: the run loop ends after the handler's call returns.
 // - Time: the backend's clock() is the run's: monotonic in a window, virtual
 //   headless, where nothing moves it but waitForEvents, which the run loop
 //   does not call while awaited work is outstanding (NSRunLoop.h, "Awaited
@@ -115,6 +117,12 @@ public:
     // Hands the input that arrives to the handler until the deadline, returning
     // early once something was handed over. No deadline: until input arrives.
     virtual void waitForEvents(std::optional<Nanoseconds> deadline) = 0;
+    // Hands the input that has arrived by now to the handler, without
+    // waiting for more and without moving the clock: what a host has
+    // pending, or, headless, what is due by now and was held back while work
+    // was awaited (NSRunLoop.h, "Awaited work"). The run loop's own work
+    // calls it (NSRunLoop::handArrivedInput), between its turns' steps.
+    virtual void handArrivedInput() {}
     // Whether the host looks at every screen: a window shows each one. A host
     // that does not gets a screen composed only when a capture asks for one,
     // and the views are drawn only then.

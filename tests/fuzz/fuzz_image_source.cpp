@@ -52,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint32_t> texels(width * height);
             Ref<CGContext> context = CGBitmapContextCreate(texels.data(), width, height, 8, width * 4,
                                                            CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
-            // The larger drawing is decoded ahead first: rows held for a drawing (where they are
-            // no more than its pixels) are drawn as well as streamed ones.
+            // The larger drawing is drawn ahead first, and then copied.
             if (limit > 16)
-                lazy->decodeAhead(width, height);
+                lazy->drawAhead(width, height, kCGImageAlphaPremultipliedLast);
             CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(width), CGFloat(height)), lazy);
             for (std::uint32_t texel : texels)
                 sum = sum + texel;

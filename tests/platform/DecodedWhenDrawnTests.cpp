@@ -110,15 +110,15 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
         };
         const std::vector<std::uint8_t> streamed = drawnInto(lazy, side(width), side(height));
         const std::vector<std::uint8_t> expected = drawnInto(whole, side(width), side(height));
-        // Decoded ahead for this destination, or for one at full size (whose
-        // rows a reduced drawing cannot use), it draws what it draws streamed.
-        const std::pair<std::size_t, std::size_t> aheadSides[] = {{side(width), side(height)}, {width, height}};
+        // Drawn ahead for this destination, or for another (whose pixels this
+        // drawing cannot use), it draws what it draws streamed.
+        const std::pair<std::size_t, std::size_t> aheadSides[] = {{side(width), side(height)}, {width + 1, height}};
         for (const auto& [aheadWidth, aheadHeight] : aheadSides) {
             Ref<CGImage> ahead = source->createImageDecodedWhenDrawn(failure);
             ASSERT_TRUE(ahead) << failure;
-            ahead->decodeAhead(aheadWidth, aheadHeight);
+            ASSERT_TRUE(ahead->drawAhead(aheadWidth, aheadHeight, kCGImageAlphaPremultipliedLast));
             EXPECT_TRUE(drawnInto(ahead, side(width), side(height)) == streamed)
-                << "decoded ahead for " << aheadWidth << " x " << aheadHeight;
+                << "drawn ahead for " << aheadWidth << " x " << aheadHeight;
         }
         if (tolerance == 0) {
             EXPECT_TRUE(streamed == expected);
@@ -132,17 +132,22 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
     ASSERT_TRUE(lazy->pixels());
     EXPECT_EQ(std::memcmp(lazy->pixels(), whole->pixels(), height * CGImageGetBytesPerRow(whole)), 0);
 
-    // Decoded ahead at full size, its pixels are the rows decoded ahead: the
-    // same bytes, had without the file again.
+    // Drawn ahead, its drawing over that destination decodes nothing: the
+    // same bytes, had without the file; the next decodes again, and finds
+    // the file gone.
     std::optional<TemporaryFile> going(std::in_place, file);
     Ref<CGImageSource> goingSource = CGImageSourceCreateWithFile(going->path(), &failure);
     ASSERT_TRUE(goingSource) << failure;
     Ref<CGImage> ahead = goingSource->createImageDecodedWhenDrawn(failure);
     ASSERT_TRUE(ahead) << failure;
-    ahead->decodeAhead(width, height);
+    ASSERT_TRUE(ahead->drawAhead(width, height, kCGImageAlphaPremultipliedLast));
     going.reset();
-    ASSERT_TRUE(ahead->pixels());
-    EXPECT_EQ(std::memcmp(ahead->pixels(), whole->pixels(), height * CGImageGetBytesPerRow(whole)), 0);
+    EXPECT_TRUE(drawnInto(ahead, width, height) == drawnInto(whole, width, height));
+    if (GetParam().streamed) {
+        LogCapture log;
+        EXPECT_TRUE(drawnInto(ahead, width, height) == std::vector<std::uint8_t>(width * height * 4, 0));
+        EXPECT_EQ(log.messages().size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, DecodedWhenDrawn, testing::ValuesIn(drawnCases),

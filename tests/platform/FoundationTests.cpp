@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/AvailableMemory.h"
-#include "Foundation/PageFaulting.h"
+#include "Foundation/MemoryPages.h"
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
 #include "backend/Clock.h"
@@ -414,43 +414,30 @@ TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
     EXPECT_EQ(done.get_future().get(), 20);
 }
 
-// Pages faulted in ahead while a thread fills them keep what it wrote, and
-// what was there before, and are all in memory once the faulting has gone,
-// the pages no one wrote as well.
-TEST(PageFaulting, LeavesTheMemorysContentAndLeavesItsPagesInMemory)
+// Released pages leave memory at once; the pages the released range shares
+// with memory beside it, at either end, stay, with what they hold.
+TEST(PageRelease, GivesBackOnlyThePagesWhollyInside)
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t pages = 16384;
+    const std::size_t pages = 64;
     const std::size_t size = pages * page;
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
-    // Small pages, so that a write faults in its own page and no more.
     ::madvise(mapped, size, MADV_NOHUGEPAGE);
     auto* bytes = static_cast<std::uint8_t*>(mapped);
-    // Every third page is written: a byte in 97, some before the faulting and the rest during it.
-    const auto written = [&](std::size_t at) { return at / page % 3 == 0 && at % 97 == 0; };
-    const auto pattern = [](std::size_t at) { return static_cast<std::uint8_t>(1 + at % 251); };
-    const auto write = [&](std::size_t from, std::size_t to) {
-        for (std::size_t at = from; at < to; ++at)
-            if (written(at))
-                bytes[at] = pattern(at);
-    };
-    write(0, size / 4);
-    {
-        const PageFaulting faulting(bytes, size);
-        write(size / 4, size);
-    }
-    // Without the kernel's help (before Linux 5.14) only the pages written are there.
+    std::fill(bytes, bytes + size, std::uint8_t{7});
+    // From the middle of page 3 to the middle of page 40: pages 4 to 39 go.
+    releasePages(bytes + 3 * page + page / 2, 37 * page);
     std::vector<unsigned char> resident(pages);
     ASSERT_EQ(::mincore(mapped, size, resident.data()), 0);
-    if (::madvise(mapped, page, MADV_POPULATE_WRITE) == 0) {
-        EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return (in & 1) == 0; }), 0);
+    for (std::size_t at = 0; at < pages; ++at) {
+        SCOPED_TRACE(at);
+        const bool released = at >= 4 && at < 40;
+        EXPECT_EQ((resident[at] & 1) == 0, released);
+        if (!released) {
+            EXPECT_EQ(bytes[at * page + page - 1], 7);
+        }
     }
-
-    std::size_t wrong = 0;
-    for (std::size_t at = 0; at < size; ++at)
-        wrong += bytes[at] != (written(at) ? pattern(at) : 0);
-    EXPECT_EQ(wrong, 0u);
     ::munmap(mapped, size);
 }
 

@@ -47,6 +47,19 @@ void HeadlessBackend::playEntriesDueAt(Nanoseconds time)
         requestQuit();
 }
 
+void HeadlessBackend::handArrivedInput()
+{
+    if (!timeline_)
+        return;
+    std::vector<TimedInput>& timeline = *timeline_;
+    while (next_ < timeline.size() && playStart_ + timeline[next_].time <= clock_.now() &&
+           !std::holds_alternative<TimedInput::Cue>(timeline[next_].input)) {
+        deliver(timeline[next_++]);
+        if (handler_ && handler_->awaitingWork())
+            return;
+    }
+}
+
 void HeadlessBackend::deliver(TimedInput& entry)
 {
     if (auto* cue = std::get_if<TimedInput::Cue>(&entry.input)) {

@@ -28,6 +28,10 @@ public:
     VirtualClock& virtualClock() { return clock_; }
     void setEventHandler(EventHandler* handler) override { handler_ = handler; }
     void waitForEvents(std::optional<Nanoseconds> deadline) override;
+    // The touches and wheel turns of the moment not played yet (held back
+    // while work was awaited), up to the first cue, which waits for the
+    // run loop's next wait.
+    void handArrivedInput() override;
     // Headless, only a capture looks at the screen, unless told otherwise
     // (to record every frame, or to measure the screen's cost).
     bool wantsEveryScreen() const override { return wantsEveryScreen_; }

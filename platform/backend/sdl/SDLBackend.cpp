@@ -154,6 +154,13 @@ public:
         }
     }
 
+    void handArrivedInput() override
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handle(event);
+    }
+
     bool droppedFile(const SDL_DropEvent& drop)
     {
         if (!drop.file)
