@@ -86,6 +86,8 @@ public:
     std::size_t awaitedWork() const { return awaitedWork_; }
     // Runs the blocks handed over so far; true when there were any.
     bool performHandedBlocks();
+    // Any thread: blocks have been handed over that have not run yet.
+    bool hasHandedBlocks();
     // On a virtual clock: waits for and runs the handed-over blocks until no
     // awaited work is outstanding; true when any ran. On a real clock the
     // screen shows what has come in, and this does nothing.
@@ -100,7 +102,6 @@ private:
     std::optional<backend::Nanoseconds> nextFireTime() const;
     void removeInvalidTimers();
     void wait(std::optional<backend::Nanoseconds> until);
-    bool hasHandedBlocks();
     // Runs the blocks waiting for a screen, now that one was presented or
     // once they have waited a frame's time; true when any ran.
     bool performBlocksAfterPresent(bool presented);

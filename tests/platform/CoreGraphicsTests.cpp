@@ -342,6 +342,43 @@ TEST(DrawImage, ParallelBandsGiveTheBytesOfOneBand)
         }
 }
 
+// An image drawn ahead for a destination gives, drawn over it, the bytes of
+// drawing it there: its pixels copied into a small bitmap (blended, with
+// alpha, over what is there), and an opaque one's moved into a large one
+// (Foundation/MemoryPages.h); drawn over any
+// other rectangle, it is drawn as ever. Either way the drawn pixels go, and
+// the next drawing draws the image again.
+TEST(DrawImage, DrawnAheadGivesTheBytesOfDrawingItThere)
+{
+    const auto pattern = [](std::uint8_t* p, std::size_t x, std::size_t y) {
+        put(p, "RGBA", {static_cast<int>((x * 7 + y * 3) % 256), static_cast<int>((y * 5) % 256),
+                        static_cast<int>((x * y) % 256), static_cast<int>((x + y) % 256)});
+    };
+    const std::vector<std::pair<const char*, Ref<CGImage>>> images{
+        {"with alpha", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast, pattern)},
+        {"opaque", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaNoneSkipLast, pattern)},
+        {"converted", testImage(700, 900, 32, 2800, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast, pattern)}};
+    // The large one is a mapping of its own (64 MiB): its pages are moved.
+    for (const CGSize side : {CGSizeMake(800, 1024), CGSizeMake(4096, 4096)})
+        for (const auto& [name, image] : images)
+            for (const bool whole : {true, false}) {
+                SCOPED_TRACE(std::string(name) + (whole ? ", over the whole bitmap" : ", over part of it") + " of " +
+                             std::to_string(int(side.width)) + " x " + std::to_string(int(side.height)));
+                const CGRect rect = whole ? CGRectMake(0, 0, side.width, side.height) : CGRectMake(-30, 17, 900, 700);
+                Bitmap drawn(std::size_t(side.width), std::size_t(side.height));
+                Bitmap expected(drawn.width, drawn.height);
+                for (std::size_t i = 0; i < drawn.bytes.size(); i += 4093)
+                    drawn.bytes[i] = expected.bytes[i] = static_cast<std::uint8_t>(i * 31 / 7);
+                ASSERT_TRUE(image->drawAhead(drawn.width, drawn.height, kCGImageAlphaPremultipliedLast));
+                CGContextDrawImage(drawn.context, rect, image);
+                CGContextDrawImage(expected.context, rect, image);
+                EXPECT_TRUE(drawn.bytes == expected.bytes);
+                CGContextDrawImage(drawn.context, rect, image);
+                CGContextDrawImage(expected.context, rect, image);
+                EXPECT_TRUE(drawn.bytes == expected.bytes) << "drawn again";
+            }
+}
+
 struct Refusal {
     const char* name;
     bool nullData;

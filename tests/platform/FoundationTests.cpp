@@ -15,6 +15,7 @@
 #include "backend/Clock.h"
 #include "ScratchFolder.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -412,6 +413,58 @@ TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
         done.set_value(ran);
     });
     EXPECT_EQ(done.get_future().get(), 20);
+}
+
+// Pages move only between private anonymous mappings of their own, at the
+// same offset within a page: then the destination holds the source's bytes
+// and the source's whole pages are gone; otherwise nothing changes.
+TEST(MovePages, MoveBetweenPrivateAnonymousMappingsAtTheSameOffsetAndNowhereElse)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = 64 * page;
+    const auto map = [&](int flags, int fd = -1) {
+        void* mapped = ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, flags, fd, 0);
+        return mapped == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(mapped);
+    };
+    const ScratchFolder folder;
+    const std::string filePath = folder / "mapped";
+    const int fd = ::open(filePath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size + page)), 0);
+    const struct {
+        const char* name;
+        int flags;
+        int fd;
+        std::size_t offset;   // of the destination's bytes, the source's being 16
+        bool moved;
+    } cases[] = {
+        {"private anonymous, same offset", MAP_PRIVATE | MAP_ANONYMOUS, -1, 16, true},
+        {"private anonymous, another offset", MAP_PRIVATE | MAP_ANONYMOUS, -1, 32, false},
+        {"shared anonymous", MAP_SHARED | MAP_ANONYMOUS, -1, 16, false},
+        {"a file's pages", MAP_PRIVATE, fd, 16, false},
+    };
+    for (const auto& [name, flags, file, offset, moved] : cases) {
+        SCOPED_TRACE(name);
+        std::uint8_t* source = map(MAP_PRIVATE | MAP_ANONYMOUS);
+        std::uint8_t* destination = map(flags, file);
+        ASSERT_TRUE(source && destination);
+        for (std::size_t at = 0; at < size; ++at)
+            source[16 + at] = static_cast<std::uint8_t>(1 + at % 251);
+        std::fill(destination, destination + size + page, std::uint8_t{9});
+        EXPECT_EQ(movePages(source + 16, destination + offset, size), moved);
+        std::size_t wrong = 0;
+        for (std::size_t at = 0; at < size; ++at)
+            wrong += destination[offset + at] != (moved ? static_cast<std::uint8_t>(1 + at % 251) : 9);
+        EXPECT_EQ(wrong, 0u);
+        // The bytes beside the destination's are its own still.
+        EXPECT_EQ(destination[offset - 1], 9);
+        EXPECT_EQ(destination[offset + size], 9);
+        unsigned char resident = 0;
+        EXPECT_EQ(::mincore(source + 2 * page, page, &resident) != 0, moved) << "a whole page of the source is unmapped";
+        ::munmap(source, size + page);
+        ::munmap(destination, size + page);
+    }
+    ::close(fd);
 }
 
 // Released pages leave memory at once; the pages the released range shares

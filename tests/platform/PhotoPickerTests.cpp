@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -321,6 +322,95 @@ TEST_F(PickerScreen, TapsWhileAPhotoOpensDoNothingAndCancelDropsIt)
         picker->setDelegate(nullptr);
     }
 }
+
+// What a headless run plays goes to the picker's touch tracker.
+class TrackerInput final : public backend::EventHandler {
+public:
+    explicit TrackerInput(UITouchTracker& tracker) : tracker_(tracker) {}
+    void touchInput(const backend::TouchInput& input) override { tracker_.touchInput(input); }
+    void wheelInput(const backend::WheelInput&) override {}
+    void quitRequested() override { NSRunLoop::mainRunLoop()->stop(); }
+    void hostFailed(const std::string&) override {}
+    bool awaitingWork() const override { return NSRunLoop::mainRunLoop()->awaitedWork() > 0; }
+
+private:
+    UITouchTracker& tracker_;
+};
+
+// When a Cancel comes, after a tap has begun opening a photo.
+enum class CancelMoment { whileDecoding, resultWaiting, sameMoment, nextMoment };
+
+const char* nameOf(CancelMoment moment)
+{
+    switch (moment) {
+    case CancelMoment::whileDecoding:
+        return "WhileDecoding";
+    case CancelMoment::resultWaiting:
+        return "ResultWaiting";
+    case CancelMoment::sameMoment:
+        return "SameMoment";
+    default:
+        return "NextMoment";
+    }
+}
+
+class CancelWhileOpening : public PickerScreen, public testing::WithParamInterface<CancelMoment> {};
+
+// A Cancel drops the photo being opened whenever it comes before the photo
+// is handed to the delegate: while the photo is decoded, once its result has
+// reached the main thread but not run, and in the moment of the tap that
+// opened it (input that arrived before the photo was handed on is handled
+// first). One that comes after finds the photo picked.
+TEST_P(CancelWhileOpening, DropsThePhotoUntilItIsHandedOn)
+{
+    writePhoto(library / "wide.png", {255, 0, 0}, 1'600'000'000, 40, 30);
+    Ref<PickRecorder> recorder = alloc<PickRecorder>();
+    Ref<UIImagePickerController> picker = show();
+    picker->setDelegate(recorder);
+    std::string failure;
+    const std::optional<CGPoint> photo = picker->pointToPick(library / "wide.png", failure);
+    const std::optional<CGPoint> cancel = picker->pointToCancel(failure);
+    ASSERT_TRUE(photo && cancel) << failure;
+
+    const CancelMoment moment = GetParam();
+    TrackerInput input(tracker);
+    host.backend().setEventHandler(&input);
+    if (moment == CancelMoment::sameMoment || moment == CancelMoment::nextMoment) {
+        const auto tap = [](std::vector<backend::TimedInput>& timeline, backend::Nanoseconds at, CGPoint point) {
+            const backend::TouchPoint finger{1, static_cast<float>(point.x), static_cast<float>(point.y)};
+            timeline.push_back({at, backend::TouchInput{backend::TouchPhase::began, {finger}}});
+            timeline.push_back({at, backend::TouchInput{backend::TouchPhase::ended, {finger}}});
+        };
+        std::vector<backend::TimedInput> timeline;
+        tap(timeline, 0, *photo);
+        tap(timeline, moment == CancelMoment::sameMoment ? 0 : 1'000'000, *cancel);
+        // The play, and with it the run, goes on until the picker has gone.
+        timeline.push_back({backend::toNanoseconds(0.45), backend::TimedInput::Cue([] {})});
+        host.backend().play(std::move(timeline));
+    } else {
+        tracker.touchInput({backend::TouchPhase::began, {{1, photo->x, photo->y}}});
+        tracker.touchInput({backend::TouchPhase::ended, {{1, photo->x, photo->y}}});
+        ASSERT_TRUE(picker->isPicking());
+        if (moment == CancelMoment::resultWaiting)
+            while (!NSRunLoop::mainRunLoop()->hasHandedBlocks())
+                std::this_thread::yield();
+        tracker.touchInput({backend::TouchPhase::began, {{1, cancel->x, cancel->y}}});
+        tracker.touchInput({backend::TouchPhase::ended, {{1, cancel->x, cancel->y}}});
+    }
+    host.runFor(0.5);
+    host.backend().setEventHandler(nullptr);
+    EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+    const bool dropped = moment != CancelMoment::nextMoment;
+    EXPECT_EQ(recorder->pickedWidths, dropped ? std::vector<std::size_t>{} : std::vector<std::size_t>{40});
+    EXPECT_EQ(recorder->cancels, dropped ? 1 : 0);
+    EXPECT_EQ(picker->view()->window(), nullptr);
+    picker->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelWhileOpening,
+                         testing::Values(CancelMoment::whileDecoding, CancelMoment::resultWaiting,
+                                         CancelMoment::sameMoment, CancelMoment::nextMoment),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 struct ViewOutlivingThePicker {
     const char* name;
