@@ -1,6 +1,5 @@
 #include "Foundation/NSData.h"
 
-#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "Foundation/StagedFile.h"
 
@@ -113,12 +112,7 @@ bool NSData::writeToFile(NSString* path, bool atomically, std::string* failure) 
         return true;
     if (failure)
         *failure = reason;
-    Ref<NSString> pathText = NSString::stringWithUTF8String(path ? path->UTF8String() : std::string());
-    Ref<NSString> reasonText = NSString::stringWithUTF8String(reason);
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        NSString::literal(NSDataWriteDidFailNotification), const_cast<NSData*>(this),
-        NSDictionary::dictionaryWithObjectsAndKeys(pathText.get(), NSString::literal(NSFilePathErrorKey),
-                                                   reasonText.get(), NSString::literal(NSLocalizedFailureReasonErrorKey),
-                                                   nullptr));
+    postFileFailure(NSDataWriteDidFailNotification, const_cast<NSData*>(this), path ? path->UTF8String() : std::string(),
+                    reason);
     return false;
 }

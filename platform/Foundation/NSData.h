@@ -1,6 +1,7 @@
 #pragma once
 // An immutable run of bytes.
 
+#include "Foundation/FileFailureNotifications.h"
 #include "Foundation/NSObject.h"
 
 #include <cstddef>
@@ -9,13 +10,6 @@
 #include <vector>
 
 class NSString;
-
-// Platform: posted by writeToFile when it fails, on the writing thread, with
-// the data as its object and, in its userInfo, the path and the system's
-// reason as NSStrings. UIKit tells the user (WriteFailureAlerts.h).
-inline constexpr const char NSDataWriteDidFailNotification[] = "NSDataWriteDidFailNotification";
-inline constexpr const char NSFilePathErrorKey[] = "NSFilePath";
-inline constexpr const char NSLocalizedFailureReasonErrorKey[] = "NSLocalizedFailureReason";
 
 class NSData : public NSObject {
 public:

@@ -1,5 +1,6 @@
 #include "Foundation/NSFileManager.h"
 
+#include "Foundation/FileFailureNotifications.h"
 #include "Foundation/NSString.h"
 
 #include <cerrno>
@@ -27,8 +28,11 @@ bool NSFileManager::createDirectoryAtPath(NSString* path, bool withIntermediateD
                                           std::string* failure) const
 {
     auto fail = [&](int error) {
+        const std::string reason = std::strerror(error);
         if (failure)
-            *failure = std::strerror(error);
+            *failure = reason;
+        postFileFailure(NSFileManagerCreateDirectoryDidFailNotification, const_cast<NSFileManager*>(this),
+                        path ? path->UTF8String() : std::string(), reason);
         return false;
     };
     if (!path || path->UTF8String().empty())

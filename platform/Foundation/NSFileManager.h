@@ -16,7 +16,9 @@ public:
     // Makes the folder (and, with intermediate directories, the folders
     // above it that are missing) with the usual permissions. True when the
     // folder is there afterwards, one made before included; otherwise false
-    // with the reason, when asked. Attributes are not supported: pass none.
+    // with the reason, when asked, and posted as
+    // NSFileManagerCreateDirectoryDidFailNotification. Attributes are not
+    // supported: pass none.
     bool createDirectoryAtPath(NSString* path, bool withIntermediateDirectories, NSDictionary* attributes,
                                std::string* failure = nullptr) const;
 

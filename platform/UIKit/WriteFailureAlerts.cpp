@@ -1,6 +1,6 @@
 #include "UIKit/WriteFailureAlerts.h"
 
-#include "Foundation/NSData.h"
+#include "Foundation/FileFailureNotifications.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIWindow.h"
 #include "backend/Report.h"
@@ -19,28 +19,34 @@ std::string stringFor(NSDictionary* info, const char* key)
 
 WriteFailureAlerts::WriteFailureAlerts()
 {
-    observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-        NSString::literal(NSDataWriteDidFailNotification), [waiting = waiting_](NSNotification* notification) {
-            std::string message = messageFor(stringFor(notification->userInfo(), NSFilePathErrorKey),
-                                             stringFor(notification->userInfo(), NSLocalizedFailureReasonErrorKey));
-            std::lock_guard lock(waiting->mutex);
-            waiting->messages.push_back(std::move(message));
-        });
+    const auto observe = [this](const char* name, const char* failed) {
+        return NSNotificationCenter::defaultCenter()->addObserverForName(
+            NSString::literal(name), [waiting = waiting_, failed](NSNotification* notification) {
+                std::string message = messageFor(stringFor(notification->userInfo(), NSFilePathErrorKey),
+                                                 stringFor(notification->userInfo(), NSLocalizedFailureReasonErrorKey),
+                                                 failed);
+                std::lock_guard lock(waiting->mutex);
+                waiting->messages.push_back(std::move(message));
+            });
+    };
+    observers_ = {observe(NSDataWriteDidFailNotification, "could not be written"),
+                  observe(NSFileManagerCreateDirectoryDidFailNotification, "could not be created")};
 }
 
 WriteFailureAlerts::~WriteFailureAlerts()
 {
-    NSNotificationCenter::defaultCenter()->removeObserver(observer_);
+    for (const Ref<NSObject>& observer : observers_)
+        NSNotificationCenter::defaultCenter()->removeObserver(observer);
     if (UIAlertView* alert = shown())
         alert->dismissWithClickedButtonIndex(0, false);
 }
 
-std::string WriteFailureAlerts::messageFor(const std::string& path, const std::string& reason)
+std::string WriteFailureAlerts::messageFor(const std::string& path, const std::string& reason, const char* failed)
 {
     const std::filesystem::path file(path);
     const std::string name = file.filename().string();
     const std::string folder = file.parent_path().string();
-    std::string message = backend::escaped(name.empty() ? path : name) + " could not be written";
+    std::string message = backend::escaped(name.empty() ? path : name) + " " + failed;
     if (!name.empty() && !folder.empty())
         message += " in " + backend::escaped(folder);
     if (!reason.empty())

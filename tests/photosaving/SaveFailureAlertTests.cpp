@@ -94,7 +94,15 @@ struct FailedWrite {
     const char* name;
     std::function<void(SaveFailureAlert&)> arrange;   // before the pick, in the process that picks
     const char* reason;
+    bool folder = false;   // Documents itself could not be made, not SavedImage written
 };
+
+// Root writes anywhere: the pick runs as a user without rights there.
+void runWithoutRoot()
+{
+    if (getuid() == 0 && setuid(65534) != 0)
+        std::_Exit(3);
+}
 
 TEST_F(SaveFailureAlert, EachFailedWriteShowsOneAlertNamingTheFileAndWhyOnceThePickerHasGone)
 {
@@ -103,9 +111,7 @@ TEST_F(SaveFailureAlert, EachFailedWriteShowsOneAlertNamingTheFileAndWhyOnceTheP
          [](SaveFailureAlert& test) {
              chmod(test.home.path().c_str(), 0755);
              chmod(test.documents().c_str(), 0555);
-             // Root writes anywhere: the pick runs as a user without rights there.
-             if (getuid() == 0 && setuid(65534) != 0)
-                 std::_Exit(3);
+             runWithoutRoot();
          },
          "Permission denied"},
         {"SavedImage a folder",
@@ -117,10 +123,18 @@ TEST_F(SaveFailureAlert, EachFailedWriteShowsOneAlertNamingTheFileAndWhyOnceTheP
              test.photo = TestPhoto::make(200, 200);
          },
          "File too large"},
+        {"no Documents folder in a read-only home",
+         [](SaveFailureAlert& test) {
+             std::filesystem::remove(test.documents());
+             chmod(test.home.path().c_str(), 0555);
+             runWithoutRoot();
+         },
+         "Permission denied", true},
     };
     for (const FailedWrite& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string said = "SavedImage could not be written in " + documents() + ": " + c.reason + ".";
+        const std::string said = c.folder ? "Documents could not be created in " + home.path() + ": " + c.reason + "."
+                                          : "SavedImage could not be written in " + documents() + ": " + c.reason + ".";
         // Each in a process of its own: a limit or a user id taken on stays there.
         EXPECT_EXIT(
             {
@@ -136,9 +150,12 @@ TEST_F(SaveFailureAlert, EachFailedWriteShowsOneAlertNamingTheFileAndWhyOnceTheP
             },
             testing::ExitedWithCode(0), "\\[File Not Saved\\] \\[");
         EXPECT_FALSE(std::filesystem::is_regular_file(savedImage()));
-        const std::vector<std::string> left = filesIn(documents());
+        EXPECT_EQ(std::filesystem::exists(documents()), !c.folder);
+        const std::vector<std::string> left = c.folder ? std::vector<std::string>{} : filesIn(documents());
         EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"SavedImage"}) << "no staged file is left";
         std::filesystem::remove_all(savedImage());
+        chmod(home.path().c_str(), 0755);
+        std::filesystem::create_directory(documents());
         chmod(documents().c_str(), 0755);
     }
 }
