@@ -103,10 +103,14 @@ int runChild(const std::string& side, const std::string& photo, long picks)
             worker->submit([&task] { task(); });
             done.get();
         };
-        onWorker([] {
+        // As the picker's workers made the photo's thumbnail before it was tapped.
+        onWorker([&] {
             const std::unique_ptr<volatile std::uint8_t[]> scratch(new volatile std::uint8_t[64 * 1024]);
             for (std::size_t at = 0; at < 64 * 1024; at += 4096)
                 scratch[at] = 1;
+            std::string failure;
+            if (Ref<CGImageSource> source = CGImageSourceCreateWithFile(photo, &failure))
+                source->createThumbnail(150, failure);
         });
         pick = [&, onWorker] {
             Ref<UIImage> image;
@@ -382,7 +386,7 @@ int main(int argc, char* argv[])
     try {
         const bench::CommandLine options(argc, argv,
                                          {"rounds", "picks", "thumbnails", "child", "photo", "width", "height",
-                                          "write-photo", "upload", "colour-only"});
+                                          "write-photo", "upload", "upload-height", "colour-only"});
         const long width = options.integer("width", bench::photoWidth);
         const long height = options.integer("height", bench::photoHeight);
         if (width < 1 || height < 1 || width > 20000 || height > 20000)
@@ -395,25 +399,27 @@ int main(int argc, char* argv[])
         const long picks = options.integer("picks", 4);
         if (picks < 2)
             throw std::invalid_argument("--picks takes 2 or more: the first and a later one");
-        // The upload alone, in a bare context: glTexImage2D of a side x side buffer, timed.
+        // The upload alone, in a bare context: glTexImage2D of a side x side
+        // buffer (side x height with --upload-height), timed.
         if (const long side = options.integer("upload", 0); side != 0) {
-            if (side < 1 || side > 16384)
-                throw std::invalid_argument("--upload takes 1 to 16384");
+            const long height = options.integer("upload-height", side);
+            if (side < 1 || side > 16384 || height < 1 || height > 16384)
+                throw std::invalid_argument("--upload and --upload-height take 1 to 16384");
             const bench::BareGLES context(320, 480);
-            std::vector<std::uint32_t> texels(std::size_t(side) * std::size_t(side), 0xFF808080u);
+            std::vector<std::uint32_t> texels(std::size_t(side) * std::size_t(height), 0xFF808080u);
             std::vector<double> seconds;
             for (long i = 0; i < picks; ++i) {
                 GLuint texture = 0;
                 glGenTextures(1, &texture);
                 glBindTexture(GL_TEXTURE_2D, texture);
                 seconds.push_back(secondsOf([&] {
-                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(side), GLsizei(side), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                 texels.data());
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(side), GLsizei(height), 0, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, texels.data());
                     glFinish();
                 }));
                 glDeleteTextures(1, &texture);
             }
-            std::printf("glTexImage2D of %ld x %ld: %s\n", side, side,
+            std::printf("glTexImage2D of %ld x %ld: %s\n", side, height,
                         bench::describe(bench::summarize(seconds), 1e3, "ms").c_str());
             return 0;
         }

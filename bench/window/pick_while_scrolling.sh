@@ -5,10 +5,9 @@
 # Frames and their durations come from the program's own --record.
 #
 # usage: pick_while_scrolling.sh PELORIN BENCH_TEXTURE [WIDTH HEIGHT [GOAL_MS]]
-# (defaults: 4032 x 3024, goal 120 ms). For a photo on a square texture
-# larger than 4096 x 4096 (a 4096 x 4096 photo on 8192 x 8192), the goal is
-# the bare upload of that texture plus 60 ms, the upload timed by
-# `bench_texture --upload SIDE` in this run, just before the program starts.
+# (defaults: 4032 x 3024). The goal: the bare upload of the photo's texture
+# plus 60 ms, the upload timed by `bench_texture --upload` in this run, just
+# before the program starts; GOAL_MS overrides it.
 set -euo pipefail
 source "$(dirname "$0")/../../tests/window/x_session.bash"
 window_test_dir=$(cd "$(dirname "$0")/../../tests/window" && pwd)
@@ -22,14 +21,11 @@ texture_side() {   # the next power of two above a side, as the texture has it
 }
 texture_width=$(texture_side "$width") texture_height=$(texture_side "$height")
 if [ -z "$goal" ]; then
-    goal=120
-    if [ "$texture_width" -eq "$texture_height" ] && [ "$texture_width" -gt 4096 ]; then
-        upload=$("$texture_bench" --upload "$texture_width" --picks 3)
-        echo "$upload"
-        upload_ms=$(sed -n 's/^glTexImage2D of [0-9 x]*: \([0-9.]*\) ms.*/\1/p' <<<"$upload")
-        [ -n "$upload_ms" ] || fail "could not read the bare upload's time"
-        goal=$(python3 -c "print($upload_ms + 60)")
-    fi
+    upload=$("$texture_bench" --upload "$texture_width" --upload-height "$texture_height" --picks 3)
+    echo "$upload"
+    upload_ms=$(sed -n 's/^glTexImage2D of [0-9 x]*: \([0-9.]*\) ms.*/\1/p' <<<"$upload")
+    [ -n "$upload_ms" ] || fail "could not read the bare upload's time"
+    goal=$(python3 -c "print($upload_ms + 60)")
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
