@@ -20,7 +20,7 @@ struct ThumbnailLoader::Request {
 // is still there to take what they hand back.
 struct ThumbnailLoader::Shared {
     ThumbnailCache cache;
-    ThumbnailLoader* loader;   // main thread only; none once the loader went
+    MainThreadHandle<ThumbnailLoader> loader;
 };
 
 Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::string& failure)
@@ -49,17 +49,16 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
 }
 
 ThumbnailLoader::ThumbnailLoader(WorkQueue& queue, ThumbnailCache cache, std::size_t capacity)
-    : queue_(queue), shared_(std::make_shared<Shared>(Shared{std::move(cache), this})), capacity_(capacity)
+    : queue_(queue), shared_(std::make_shared<Shared>(Shared{std::move(cache), MainThreadHandle(this)})),
+      capacity_(capacity)
 {
 }
 
 ThumbnailLoader::~ThumbnailLoader()
 {
-    shared_->loader = nullptr;
-    for (auto& [key, request] : pending_) {
-        request->dropped = true;
-        NSRunLoop::mainRunLoop()->endAwaitedWork();
-    }
+    shared_->loader.clear();
+    for (auto& [key, pending] : pending_)
+        pending.request->dropped = true;
 }
 
 const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
@@ -72,15 +71,14 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
     if (failed_.count(key))
         return nullptr;
     if (auto pending = pending_.find(key); pending != pending_.end()) {
-        pending->second->lastAsked = pass_;
+        pending->second.request->lastAsked = pass_;
         return nullptr;
     }
     auto request = std::make_shared<Request>();
     request->photo = photo;
     request->key = key;
     request->lastAsked = pass_;
-    pending_.emplace(std::move(key), request);
-    NSRunLoop::mainRunLoop()->beginAwaitedWork();
+    pending_.emplace(std::move(key), Pending{request, AwaitedWork()});
     std::shared_ptr<Shared> shared = shared_;
     queue_.submit(
         [request, shared] {
@@ -90,8 +88,8 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
                 thumbnail = makeThumbnail(request->photo, shared->cache, failure);
             NSRunLoop::mainRunLoop()->performBlock(
                 [request, shared, thumbnail = std::move(thumbnail), failure]() mutable {
-                    if (shared->loader)
-                        shared->loader->arrived(request, std::move(thumbnail), failure);
+                    if (ThumbnailLoader* loader = shared->loader.get())
+                        loader->arrived(request, std::move(thumbnail), failure);
                 });
         },
         pass_);
@@ -101,19 +99,18 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
 void ThumbnailLoader::endPass()
 {
     // Requests not asked for in this pass are no longer on screen.
-    for (auto& [key, request] : pending_)
-        if (request->lastAsked < pass_)
-            request->dropped = true;
+    for (auto& [key, pending] : pending_)
+        if (pending.request->lastAsked < pass_)
+            pending.request->dropped = true;
 }
 
 void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure)
 {
     const std::string& key = request->key;
     auto pending = pending_.find(key);
-    if (pending == pending_.end() || pending->second != request)
+    if (pending == pending_.end() || pending->second.request != request)
         return;
     pending_.erase(pending);
-    NSRunLoop::mainRunLoop()->endAwaitedWork();
     if (failed_.count(key)) {
         // Found broken while it was being made: already said.
     } else if (!thumbnail.empty()) {

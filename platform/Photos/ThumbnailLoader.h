@@ -11,6 +11,8 @@
 // least recently shown go first. Everything is kept under the photo's
 // freshness key: a photo replaced under its name is asked for anew.
 
+#include "Foundation/AwaitedWork.h"
+#include "Foundation/MainThreadHandle.h"
 #include "Foundation/WorkQueue.h"
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailCache.h"
@@ -52,6 +54,11 @@ public:
 private:
     struct Request;
     struct Shared;
+    // A request being made: awaited until it arrives or the loader goes.
+    struct Pending {
+        std::shared_ptr<Request> request;
+        AwaitedWork awaited;
+    };
     void arrived(const std::shared_ptr<Request>& request, Thumbnail thumbnail, const std::string& failure);
     void keep(const std::string& key, Thumbnail thumbnail);
 
@@ -64,7 +71,7 @@ private:
     // Most recently shown first.
     std::list<std::pair<std::string, Thumbnail>> kept_;
     std::unordered_map<std::string, std::list<std::pair<std::string, Thumbnail>>::iterator> keptByKey_;
-    std::unordered_map<std::string, std::shared_ptr<Request>> pending_;
+    std::unordered_map<std::string, Pending> pending_;
     std::unordered_map<std::string, std::string> failed_;   // why, by key
 };
 

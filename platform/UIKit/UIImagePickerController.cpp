@@ -1,10 +1,11 @@
 #include "UIKit/UIImagePickerController.h"
 
 #include "Foundation/AvailableMemory.h"
+#include "Foundation/AwaitedWork.h"
+#include "Foundation/MainThreadHandle.h"
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
-#include "Foundation/NSTimer.h"
 #include "Foundation/WorkQueue.h"
 #include "Photos/LibraryWatcher.h"
 #include "Photos/PhotoLibrary.h"
@@ -12,7 +13,10 @@
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PhotoGridView.h"
 #include "UIKit/ImagePicker/PickMemory.h"
+#include "UIKit/ImagePicker/PickSession.h"
 #include "UIKit/ImagePicker/PickerBar.h"
+#include "UIKit/ImagePicker/PickerLibrary.h"
+#include "UIKit/ImagePicker/PickerSettings.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
 #include "backend/Report.h"
@@ -21,28 +25,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 constexpr const char* albumsTitle = "Photo Albums";
-
-std::string& configuredLibraryFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
-std::string& memoryInfoRoot()
-{
-    static std::string root;
-    return root;
-}
-
-// A spinner shows on the photo being opened once it has taken this long.
-constexpr double spinnerDelay = 0.15;
-constexpr double spinnerStepInterval = 1.0 / 12;
 
 // Why the photo at the path cannot be opened in the memory there is, or
 // none. A photo whose header cannot be read is left to the opening to say so.
@@ -62,21 +51,15 @@ std::string memoryRefusal(const std::string& path, const std::string& root, std:
     return picker::refusalFor(properties, needed, *available).value_or(std::string());
 }
 
-std::vector<std::string>& droppedPhotos()
-{
-    static std::vector<std::string> dropped;
-    return dropped;
-}
+using PickerHandle = MainThreadHandle<UIImagePickerController>;
 
-struct LibraryWatching {
-    bool on = false;
-    photos::LibraryWatcher::Options options;
-};
-
-LibraryWatching& watchingLibrary()
+// A view's tap handler: the operation on the picker, or nothing once it has gone.
+std::function<void(std::size_t)> tapHandler(PickerHandle handle, void (UIImagePickerController::*operation)(std::size_t))
 {
-    static LibraryWatching watching;
-    return watching;
+    return [handle = std::move(handle), operation](std::size_t index) {
+        if (UIImagePickerController* picker = handle.get())
+            (picker->*operation)(index);
+    };
 }
 
 }
@@ -86,80 +69,55 @@ void UIImagePickerControllerDelegate::imagePickerControllerDidCancel(UIImagePick
     picker->dismissModalViewControllerAnimated(true);
 }
 
-// What the workers hand back, and what the picker's views report, goes to the
-// picker through this, which the picker clears when it goes: a touch keeps
-// the view it came down in, so a view can outlive the picker.
-struct PickerHandle {
-    UIImagePickerController* picker;
-};
-
-namespace {
-
-// A view's tap handler: the operation on the picker, or nothing once it has gone.
-std::function<void(std::size_t)> tapHandler(std::shared_ptr<PickerHandle> handle,
-                                            void (UIImagePickerController::*operation)(std::size_t))
-{
-    return [handle = std::move(handle), operation](std::size_t index) {
-        if (UIImagePickerController* picker = handle->picker)
-            (picker->*operation)(index);
-    };
-}
-
-}
-
-// What the picker shows, and the work behind it. The views share the library
-// and hold the loader weakly. The workers go last: the loader drops what they
-// still hand back.
+// What the picker shows, and the work behind it. What the workers hand back,
+// and what the picker's views report, reaches the picker through the handle,
+// which the picker clears when it goes: a touch keeps the view it came down
+// in, so a view can outlive the picker. The views share the library and hold
+// the loader weakly. The workers go last: the loader drops what they still
+// hand back.
 struct UIImagePickerController::Screen {
     WorkQueue workers;
-    std::shared_ptr<PickerHandle> handle;
-    std::size_t awaited = 0;   // the library being read, a photo being opened
+    PickerHandle handle;
+    std::unordered_map<std::uint64_t, AwaitedWork> awaited;   // the jobs handed to the workers, by number
+    std::uint64_t jobs = 0;
     std::shared_ptr<photos::ThumbnailLoader> loader;
-    std::shared_ptr<const photos::Library> library;
-    std::shared_ptr<const photos::Library> arrived;   // come while a finger was down, shown when it lifts
-    std::shared_ptr<photos::LeftOutLog> leftOut = std::make_shared<photos::LeftOutLog>();
-    std::shared_ptr<photos::LibraryWatcher> watcher;
-    bool watchFailed = false;   // then the library is read again at every showing
-    std::size_t droppedRead = 0;   // how many dropped photos the library holds
-    bool readingLibrary = false;
+    PickerLibrary library;
     bool takingKeys = false;   // on screen, between its appearing and its leaving
-    bool readAgain = false;   // changed while it was being read
     std::optional<std::size_t> album;   // the album shown, or none for the list
-    std::optional<photos::Photo> picking;   // the photo being opened
-    std::uint64_t picks = 0;   // counts the openings, so that one dropped by Cancel is told from the next
-    Ref<NSTimer> spinnerTimer;   // until the spinner shows, then turning it
-    // A scripted pick of the photo at that path, told if the photo turns out broken.
-    std::string scriptedPick;
-    std::function<void(const std::string&)> scriptedPickFailed;
     Ref<PickerBar> bar;
     Ref<AlbumTableView> albums;
     Ref<PhotoGridView> grid;
+    std::unique_ptr<PickSession> pick;
+
+    explicit Screen(UIImagePickerController* picker) : handle(picker) {}
 };
 
 void UIImagePickerController::setLibraryFolder(const std::string& folder)
 {
-    configuredLibraryFolder() = folder;
-    droppedPhotos().clear();
+    PickerSettings::shared().libraryFolder = folder;
+    PickerSettings::shared().droppedPhotos.clear();
 }
 
 void UIImagePickerController::setWatchesLibrary(bool watching, photos::LibraryWatcher::Options options)
 {
-    watchingLibrary() = {watching, std::move(options)};
+    PickerSettings::shared().watchesLibrary = watching;
+    PickerSettings::shared().watchOptions = std::move(options);
 }
 
 void UIImagePickerController::setMemoryInfoRoot(const std::string& root)
 {
-    memoryInfoRoot() = root;
+    PickerSettings::shared().memoryInfoRoot = root;
 }
 
 void UIImagePickerController::addDroppedPhotos(const std::vector<std::string>& paths)
 {
-    droppedPhotos().insert(droppedPhotos().end(), paths.begin(), paths.end());
+    std::vector<std::string>& dropped = PickerSettings::shared().droppedPhotos;
+    dropped.insert(dropped.end(), paths.begin(), paths.end());
 }
 
 std::string UIImagePickerController::libraryFolder()
 {
-    return photos::libraryFolder(configuredLibraryFolder());
+    return photos::libraryFolder(PickerSettings::shared().libraryFolder);
 }
 
 UIImagePickerController::UIImagePickerController() = default;
@@ -173,30 +131,27 @@ UIImagePickerController::~UIImagePickerController()
 {
     if (!screen_)
         return;
-    screen_->handle->picker = nullptr;
+    screen_->handle.clear();
     // The bar's buttons may outlive the picker too (a finger on one).
     screen_->bar->cancelButton()->removeTarget(this);
     if (PickerBarButton* back = screen_->bar->backButton())
         back->removeTarget(this);
-    for (; screen_->awaited > 0; --screen_->awaited)
-        NSRunLoop::mainRunLoop()->endAwaitedWork();
-    if (screen_->spinnerTimer)
-        screen_->spinnerTimer->invalidate();
+    screen_->pick.reset();
+    screen_->awaited.clear();
     screen_->loader.reset();
 }
 
 void UIImagePickerController::submitAwaited(std::function<std::function<void(UIImagePickerController*)>()> job,
                                             std::int64_t priority, Delivery delivery)
 {
-    ++screen_->awaited;
-    NSRunLoop::mainRunLoop()->beginAwaitedWork();
+    const std::uint64_t number = ++screen_->jobs;
+    screen_->awaited.emplace(number, AwaitedWork());
     screen_->workers.submit(
-        [handle = screen_->handle, job = std::move(job), delivery]() mutable {
+        [handle = screen_->handle, job = std::move(job), delivery, number]() mutable {
             std::function<void(UIImagePickerController*)> result = job();
-            std::function<void()> deliver = [handle = std::move(handle), result = std::move(result)] {
-                if (UIImagePickerController* picker = handle->picker) {
-                    --picker->screen_->awaited;
-                    NSRunLoop::mainRunLoop()->endAwaitedWork();
+            std::function<void()> deliver = [handle = std::move(handle), result = std::move(result), number] {
+                if (UIImagePickerController* picker = handle.get()) {
+                    picker->screen_->awaited.erase(number);
                     result(picker);
                 }
             };
@@ -212,8 +167,7 @@ void UIImagePickerController::loadView()
 {
     const CGRect bounds = UIScreen::mainScreen()->bounds();
     Ref<UIView> root = make<UIView>(&UIView::initWithFrame, bounds);
-    auto screen = std::make_unique<Screen>();
-    screen->handle = std::make_shared<PickerHandle>(PickerHandle{this});
+    auto screen = std::make_unique<Screen>(this);
     screen->loader = std::make_shared<photos::ThumbnailLoader>(
         screen->workers, photos::ThumbnailCache(photos::ThumbnailCache::defaultFolder()));
     const CGRect content =
@@ -223,6 +177,7 @@ void UIImagePickerController::loadView()
     screen->grid = make<PhotoGridView>(&PhotoGridView::initWithFrame, content);
     if (!root || !screen->bar || !screen->albums || !screen->grid)
         return;
+    screen->pick = std::make_unique<PickSession>(screen->grid);
     root->addSubview(screen->albums);
     root->addSubview(screen->grid);
     root->addSubview(screen->bar);
@@ -231,7 +186,7 @@ void UIImagePickerController::loadView()
     screen->albums->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::showAlbum));
     screen->grid->setTapHandler(tapHandler(screen->handle, &UIImagePickerController::photoTapped));
     const auto lifted = [handle = screen->handle] {
-        if (UIImagePickerController* picker = handle->picker)
+        if (UIImagePickerController* picker = handle.get())
             picker->fingerLifted();
     };
     screen->albums->setLiftHandler(lifted);
@@ -248,45 +203,36 @@ void UIImagePickerController::loadView()
 void UIImagePickerController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    if (!screen_)
-        return;
-    // Read once and kept current by watching it; read again at each showing
-    // only when it cannot be watched, or photos were dropped in.
-    if (!screen_->library || screen_->watchFailed || screen_->droppedRead != droppedPhotos().size())
+    if (screen_ && screen_->library.wantsReading(PickerSettings::shared().droppedPhotos.size()))
         readLibrary();
 }
 
 void UIImagePickerController::readLibrary()
 {
-    Screen& screen = *screen_;
-    if (screen.readingLibrary) {
-        screen.readAgain = true;
+    const PickerSettings& settings = PickerSettings::shared();
+    PickerLibrary& library = screen_->library;
+    if (!library.startReading(settings.droppedPhotos.size()))
         return;
-    }
-    screen.readingLibrary = true;
-    screen.droppedRead = droppedPhotos().size();
-    if (watchingLibrary().on && !screen.watcher && !screen.watchFailed)
-        screen.watcher = std::make_shared<photos::LibraryWatcher>(
-            [handle = screen.handle] {
-                NSRunLoop::mainRunLoop()->performBlock([handle] {
-                    if (UIImagePickerController* picker = handle->picker)
-                        picker->readLibrary();
-                });
-            },
-            watchingLibrary().options);
+    std::shared_ptr<photos::LibraryWatcher> watcher =
+        library.watcher(settings.watchesLibrary, settings.watchOptions, [handle = screen_->handle] {
+            NSRunLoop::mainRunLoop()->performBlock([handle] {
+                if (UIImagePickerController* picker = handle.get())
+                    picker->readLibrary();
+            });
+        });
     // Off the main thread, and the screen waits for it.
     // The queue outlives every job it runs.
-    submitAwaited([folder = libraryFolder(), dropped = droppedPhotos(), leftOut = screen.leftOut,
-                   watcher = screen.watcher, workers = &screen.workers] {
+    submitAwaited([folder = libraryFolder(), dropped = settings.droppedPhotos, leftOut = library.leftOut(),
+                   watcher = std::move(watcher), workers = &screen_->workers] {
         std::function<void(const std::string&)> watch;
         if (watcher)
             watch = [&watcher](const std::string& folder) { watcher->watch(folder); };
-        auto library = std::make_shared<const photos::Library>(
+        auto read = std::make_shared<const photos::Library>(
             photos::readLibrary(folder, dropped, *leftOut, watch, workers));
         const bool watched = watcher && !watcher->failed();
         if (watched)
-            watcher->keepOnly(library->folders);
-        return [library, watched](UIImagePickerController* picker) { picker->libraryArrived(library, watched); };
+            watcher->keepOnly(read->folders);
+        return [read, watched](UIImagePickerController* picker) { picker->libraryArrived(read, watched); };
     });
 }
 
@@ -337,39 +283,46 @@ std::optional<std::size_t> UIImagePickerController::focusedItem() const
 void UIImagePickerController::libraryArrived(std::shared_ptr<const photos::Library> library, bool watched)
 {
     Screen& screen = *screen_;
-    screen.readingLibrary = false;
-    if (!watched && screen.watcher) {
-        screen.watcher.reset();
-        screen.watchFailed = true;
-    }
-    // What a finger is on does not move under it.
+    const bool readAgain = screen.library.finishReading(watched);
     if (screen.albums->isTouched() || screen.grid->isTouched())
-        screen.arrived = std::move(library);
+        screen.library.hold(std::move(library));
     else
         showLibrary(std::move(library));
-    if (std::exchange(screen.readAgain, false))
+    if (readAgain)
         readLibrary();
 }
 
 void UIImagePickerController::fingerLifted()
 {
     Screen& screen = *screen_;
-    if (screen.arrived && !screen.albums->isTouched() && !screen.grid->isTouched())
-        showLibrary(std::move(screen.arrived));
+    if (screen.albums->isTouched() || screen.grid->isTouched())
+        return;
+    if (std::shared_ptr<const photos::Library> held = screen.library.takeHeld())
+        showLibrary(std::move(held));
+}
+
+// The album whose grid shows: by its folder, so that it is found again in a
+// library read anew.
+std::optional<std::string> UIImagePickerController::shownAlbumFolder() const
+{
+    if (!screen_->album)
+        return std::nullopt;
+    const photos::Album* shown = screen_->grid->album();
+    return shown ? shown->folder : std::string();
 }
 
 void UIImagePickerController::showLibrary(std::shared_ptr<const photos::Library> library)
 {
     Screen& screen = *screen_;
-    const bool first = !screen.library;
-    const std::optional<std::string> shownFolder =
-        screen.album ? std::optional<std::string>(screen.grid->album() ? screen.grid->album()->folder : "") : std::nullopt;
-    screen.library = std::move(library);
+    const bool first = !screen.library.shown();
+    const std::optional<std::string> shownFolder = shownAlbumFolder();
+    screen.library.setShown(std::move(library));
+    const std::shared_ptr<const photos::Library>& shown = screen.library.shown();
     if (first)
-        screen.albums->show(screen.library, screen.loader);
+        screen.albums->show(shown, screen.loader);
     else
-        screen.albums->update(screen.library);
-    const std::vector<photos::Album>& albums = screen.library->albums;
+        screen.albums->update(shown);
+    const std::vector<photos::Album>& albums = shown->albums;
     if (!first && !shownFolder)
         return;   // the list, as it is now
     const auto still = std::find_if(albums.begin(), albums.end(), [&](const photos::Album& album) {
@@ -385,7 +338,7 @@ void UIImagePickerController::showLibrary(std::shared_ptr<const photos::Library>
     }
     screen.album = static_cast<std::size_t>(still - albums.begin());
     setBackButton();
-    screen.grid->update(std::shared_ptr<const photos::Album>(screen.library, &*still));
+    screen.grid->update(std::shared_ptr<const photos::Album>(shown, &*still));
 }
 
 void UIImagePickerController::showAlbums()
@@ -405,16 +358,17 @@ void UIImagePickerController::showAlbums()
 void UIImagePickerController::showAlbum(std::size_t album)
 {
     Screen& screen = *screen_;
-    if (!screen.library)
+    const std::shared_ptr<const photos::Library>& library = screen.library.shown();
+    if (!library)
         return;
     std::shared_ptr<const photos::Album> shown;
-    if (album < screen.library->albums.size()) {
+    if (album < library->albums.size()) {
         // Aliasing the library keeps it alive as long as the grid shows its album.
-        shown = std::shared_ptr<const photos::Album>(screen.library, &screen.library->albums[album]);
+        shown = std::shared_ptr<const photos::Album>(library, &library->albums[album]);
     } else if (album == 0) {
         // A library without photos: the folder's own album, empty.
         shown = std::make_shared<const photos::Album>(
-            photos::Album{photos::albumName(screen.library->folder), screen.library->folder, {}});
+            photos::Album{photos::albumName(library->folder), library->folder, {}});
     } else {
         return;
     }
@@ -431,7 +385,7 @@ void UIImagePickerController::showAlbum(std::size_t album)
 void UIImagePickerController::setBackButton()
 {
     Screen& screen = *screen_;
-    if (screen.library->albums.size() > 1)
+    if (screen.library.shown()->albums.size() > 1)
         screen.bar->setBackTitle(albumsTitle, this, SEL(&UIImagePickerController::backTapped));
     else
         screen.bar->setBackTitle({}, nullptr, {});
@@ -444,13 +398,8 @@ void UIImagePickerController::backTapped()
 
 void UIImagePickerController::cancelTapped()
 {
-    // The photo being opened is dropped: what its worker hands back is not used.
-    if (screen_ && screen_->picking) {
-        screen_->picking.reset();
-        screen_->scriptedPick.clear();
-        screen_->scriptedPickFailed = nullptr;
-        stopOpening();
-    }
+    if (screen_)
+        screen_->pick->drop();
     if (delegate_)
         delegate_->imagePickerControllerDidCancel(this);
     else
@@ -460,22 +409,20 @@ void UIImagePickerController::cancelTapped()
 void UIImagePickerController::photoTapped(std::size_t index)
 {
     Screen& screen = *screen_;
-    if (screen.picking || !screen.album)
+    const std::shared_ptr<const photos::Library>& library = screen.library.shown();
+    if (screen.pick->isOpening() || !screen.album || *screen.album >= library->albums.size())
         return;
-    if (*screen.album >= screen.library->albums.size())
-        return;
-    const photos::Album& album = screen.library->albums[*screen.album];
+    const photos::Album& album = library->albums[*screen.album];
     // A photo known to be broken said so once; a tap on its crossed-out square does nothing.
     if (index >= album.photos.size() || screen.loader->broken(album.photos[index]))
         return;
     // Opened off the main thread (its header read, the memory it needs
     // checked, the photo decoded and drawn for its texture), the main thread
     // then only hands it on; taps wait until then.
-    screen.picking = album.photos[index];
-    const std::uint64_t pick = ++screen.picks;
-    showOpening(screen.picking->path);
+    const std::string path = album.photos[index].path;
+    const std::uint64_t pick = screen.pick->begin(album.photos[index]);
     submitAwaited(
-        [path = screen.picking->path, root = memoryInfoRoot(), largest = picker::largestTextureSide(), pick] {
+        [path, root = PickerSettings::shared().memoryInfoRoot, largest = picker::largestTextureSide(), pick] {
             // The image goes to the main thread whole: only one thread holds it at a time.
             auto failure = std::make_shared<std::string>();
             auto refusal = std::make_shared<std::string>(memoryRefusal(path, root, largest));
@@ -491,38 +438,6 @@ void UIImagePickerController::photoTapped(std::size_t index)
         std::numeric_limits<std::int64_t>::max(), Delivery::afterPresent);
 }
 
-// The square darkened at once, the spinner on it a moment later.
-void UIImagePickerController::showOpening(const std::string& path)
-{
-    screen_->grid->setOpening(path);
-    screen_->spinnerTimer = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(
-        spinnerDelay, false, [handle = screen_->handle](NSTimer*) {
-            UIImagePickerController* picker = handle->picker;
-            if (!picker)
-                return;
-            picker->screen_->spinnerTimer = Ref<NSTimer>(NSTimer::scheduledTimerWithTimeInterval(
-                spinnerStepInterval, true, [handle](NSTimer*) {
-                    if (UIImagePickerController* turning = handle->picker)
-                        turning->turnSpinner();
-                }));
-            picker->turnSpinner();
-        }));
-}
-
-void UIImagePickerController::turnSpinner()
-{
-    PhotoGridView& grid = *screen_->grid;
-    grid.setOpening(grid.opening(), grid.spinnerStep() ? *grid.spinnerStep() + 1 : 0);
-}
-
-void UIImagePickerController::stopOpening()
-{
-    if (screen_->spinnerTimer)
-        screen_->spinnerTimer->invalidate();
-    screen_->spinnerTimer.reset();
-    screen_->grid->setOpening(std::nullopt);
-}
-
 void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure,
                                           const std::string& refusal)
 {
@@ -531,18 +446,18 @@ void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image
     Ref<UIImagePickerController> keep(this);
     NSRunLoop::mainRunLoop()->handArrivedInput();
     Screen& screen = *screen_;
-    if (!screen.picking || pick != screen.picks)
+    std::optional<PickSession::Finished> finished = screen.pick->finish(pick);
+    if (!finished)
         return;   // dropped by Cancel
-    stopOpening();
-    const photos::Photo photo = std::move(*screen.picking);
-    screen.picking.reset();
-    std::function<void(const std::string&)> scriptedPickFailed = std::move(screen.scriptedPickFailed);
-    const bool scripted = std::exchange(screen.scriptedPick, {}) == photo.path;
+    const photos::Photo& photo = finished->photo;
+    const auto tellScript = [&](const std::string& why) {
+        if (finished->ifScriptedPickFails)
+            finished->ifScriptedPickFails(photo.path + ": " + why);
+    };
     if (!refusal.empty()) {
         // Not broken: the picker stays as it is, and the photo may be picked again.
         NSLog("%s: %s", backend::escaped(photo.path).c_str(), refusal.c_str());
-        if (scripted && scriptedPickFailed)
-            scriptedPickFailed(photo.path + ": " + refusal);
+        tellScript(refusal);
         return;
     }
     if (!image) {
@@ -550,8 +465,7 @@ void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image
         screen.loader->setBroken(photo, failure);
         screen.grid->setNeedsDisplay();
         screen.albums->setNeedsDisplay();
-        if (scripted && scriptedPickFailed)
-            scriptedPickFailed(photo.path + ": " + screen.loader->whyBroken(photo));
+        tellScript(screen.loader->whyBroken(photo));
         return;
     }
     if (delegate_)
@@ -567,7 +481,7 @@ std::string UIImagePickerController::title() const
 
 bool UIImagePickerController::hasReadLibrary() const
 {
-    return screen_ && screen_->library;
+    return screen_ && screen_->library.shown();
 }
 
 bool UIImagePickerController::showsAlbums() const
@@ -577,29 +491,29 @@ bool UIImagePickerController::showsAlbums() const
 
 bool UIImagePickerController::isPicking() const
 {
-    return screen_ && screen_->picking;
+    return screen_ && screen_->pick->isOpening();
 }
 
 std::optional<CGPoint> UIImagePickerController::pointToPick(const std::string& path, std::string& failure,
                                                             std::function<void(const std::string&)> ifBroken)
 {
-    if (!screen_ || !screen_->library) {
+    const photos::Library* library = screen_ ? screen_->library.shown().get() : nullptr;
+    if (!library) {
         failure = "the picker has not read the photo library";
         return std::nullopt;
     }
     std::size_t album = 0;
     std::size_t photo = 0;
-    if (!screen_->library->find(photos::absolutePath(path), album, photo)) {
+    if (!library->find(photos::absolutePath(path), album, photo)) {
         failure = path + " is not a photo the picker shows";
         return std::nullopt;
     }
-    const photos::Photo& found = screen_->library->albums[album].photos[photo];
+    const photos::Photo& found = library->albums[album].photos[photo];
     if (const std::string why = screen_->loader->whyBroken(found); !why.empty()) {
         failure = found.path + ": " + why;
         return std::nullopt;
     }
-    screen_->scriptedPick = found.path;
-    screen_->scriptedPickFailed = std::move(ifBroken);
+    screen_->pick->expectScriptedPick(found.path, std::move(ifBroken));
     if (screen_->album != album)
         showAlbum(album);
     PhotoGridView& grid = *screen_->grid;

@@ -132,9 +132,7 @@ private:
     void fingerLifted();
     void photoTapped(std::size_t index);
     void photoOpened(std::uint64_t pick, Ref<UIImage> image, const std::string& failure, const std::string& refusal);
-    void showOpening(const std::string& path);
-    void turnSpinner();
-    void stopOpening();
+    std::optional<std::string> shownAlbumFolder() const;
     // The list of albums, or the album's grid, whichever shows.
     PickerScrollView* shownList() const;
 

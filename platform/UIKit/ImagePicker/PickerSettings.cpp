@@ -1,0 +1,7 @@
+#include "UIKit/ImagePicker/PickerSettings.h"
+
+PickerSettings& PickerSettings::shared()
+{
+    static PickerSettings settings;
+    return settings;
+}
