@@ -20,6 +20,7 @@
 #include "CoreGraphics/CGContextDrawing.h"
 #include "CoreGraphics/CGImagePixman.h"
 #include "Foundation/MemoryPages.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/WorkGroup.h"
 
 #include <algorithm>
@@ -230,11 +231,11 @@ void drawConverted(pixman_op_t op, const CGImage& image, const CGContext& contex
     group.wait();
 }
 
-// Rows of the stream held for the destination rows that sample them.
+// Rows of the stream held for the destination rows that sample them, and
+// the drawing of those rows, under way on the workers.
 struct Slab {
     CGPixelBuffer rows;
     std::size_t first = 0;   // the stream's row that row 0 holds
-    std::size_t count = 0;
     DrawRows draw;
     std::unique_ptr<WorkGroup> drawing;
 
@@ -242,7 +243,71 @@ struct Slab {
     {
         if (drawing)
             drawing->wait();
+        drawing.reset();
     }
+};
+
+// Slabs of the stream's rows, filled in turn: one is read while those before
+// it are drawn, and a slab is filled again only once its drawing is done.
+// Rows a slab shares with the one before are copied from it; the rest come
+// from the stream, which is read once, top to bottom.
+class SlabRing {
+public:
+    explicit SlabRing(CGImageRowStream& stream) : stream_(stream), rowBytes_(stream.width() * 4) {}
+    ~SlabRing()
+    {
+        for (Slab& slab : slabs_)
+            slab.finish();
+    }
+    SlabRing(const SlabRing&) = delete;
+    SlabRing& operator=(const SlabRing&) = delete;
+
+    // The next slab, holding the stream's rows [span.from, span.to); none
+    // when the memory for them is not there.
+    Slab* fill(RowSpan span)
+    {
+        Slab& slab = slabs_[next_];
+        const Slab& previous = slabs_[(next_ + slabsInFlight - 1) % slabsInFlight];
+        next_ = (next_ + 1) % slabsInFlight;
+        slab.finish();
+        const std::size_t count = span.to - span.from;
+        if (slab.rows.size() < count * rowBytes_) {
+            slab.rows = CGPixelBuffer();
+            slab.rows = CGPixelBuffer::allocate(count * rowBytes_);
+            if (slab.rows.empty())
+                return nullptr;
+        }
+        if (span.from < streamed_)
+            std::memcpy(slab.rows.data(), previous.rows.data() + (span.from - previous.first) * rowBytes_,
+                        (streamed_ - span.from) * rowBytes_);
+        if (!skipTo(span.from))
+            return nullptr;
+        if (span.to > streamed_) {
+            stream_.read(slab.rows.data() + (streamed_ - span.from) * rowBytes_, rowBytes_, span.to - streamed_);
+            streamed_ = span.to;
+        }
+        slab.first = span.from;
+        return &slab;
+    }
+
+private:
+    // Reads and drops the rows before `row` that no destination row samples.
+    bool skipTo(std::size_t row)
+    {
+        for (; streamed_ < row; ++streamed_) {
+            if (unsampled_.empty() && (unsampled_ = CGPixelBuffer::allocate(rowBytes_)).empty())
+                return false;
+            stream_.read(unsampled_.data(), rowBytes_, 1);
+        }
+        return true;
+    }
+
+    CGImageRowStream& stream_;
+    const std::size_t rowBytes_;
+    std::array<Slab, slabsInFlight> slabs_;
+    std::size_t next_ = 0;
+    std::size_t streamed_ = 0;   // rows read from the stream so far
+    CGPixelBuffer unsampled_;
 };
 
 void drawStreamed(pixman_op_t op, CGImageRowStream& stream, CGBitmapInfo info, const CGContext& context,
@@ -258,50 +323,26 @@ void drawStreamed(pixman_op_t op, CGImageRowStream& stream, CGBitmapInfo info, c
     const int destinationRows =
         static_cast<int>(std::clamp(std::floor((slabRows - margin) / at.scaleY), 1.0, static_cast<double>(at.y1 - at.y0)));
 
-    std::array<Slab, slabsInFlight> slabs;
-    CGPixelBuffer unsampled;   // a row that no destination row samples, read and dropped
-    std::size_t streamed = 0;   // rows read from the stream so far
-    std::size_t index = 0;
-    for (int y0 = at.y0; y0 < at.y1; y0 += destinationRows, ++index) {
+    SlabRing ring(stream);
+    for (int y0 = at.y0; y0 < at.y1; y0 += destinationRows) {
         const int y1 = std::min(at.y1, y0 + destinationRows);
         const RowSpan span = sampledRows(at, height, y0, y1);
-        Slab& slab = slabs[index % slabsInFlight];
-        const Slab& previous = slabs[(index + slabsInFlight - 1) % slabsInFlight];
-        slab.finish();
-        const std::size_t count = span.to - span.from;
-        if (slab.rows.size() < count * rowBytes) {
-            slab.rows = CGPixelBuffer();
-            slab.rows = CGPixelBuffer::allocate(count * rowBytes);
-            if (slab.rows.empty())
-                break;
+        Slab* slab = ring.fill(span);
+        if (!slab) {
+            NSLog("an image of %zu x %zu pixels drawn only in part: not enough memory for its rows", width, height);
+            return;
         }
-        // The rows the last slab read as well are copied from it; the rest come from the stream.
-        if (span.from < streamed)
-            std::memcpy(slab.rows.data(), previous.rows.data() + (span.from - previous.first) * rowBytes,
-                        (streamed - span.from) * rowBytes);
-        for (; streamed < span.from; ++streamed) {
-            if (unsampled.empty() && (unsampled = CGPixelBuffer::allocate(rowBytes)).empty())
-                return;
-            stream.read(unsampled.data(), rowBytes, 1);
-        }
-        if (span.to > streamed) {
-            stream.read(slab.rows.data() + (streamed - span.from) * rowBytes, rowBytes, span.to - streamed);
-            streamed = span.to;
-        }
-        slab.first = span.from;
-        slab.count = count;
-        slab.draw = [&, rows = slab.rows.data(), first = span.from, count](int from, int to) {
+        slab->draw = [op, format, width, rowBytes, &context, &at, rows = slab->rows.data(), first = span.from,
+                      count = span.to - span.from](int from, int to) {
             cg::PixmanImage source(pixman_image_create_bits(format, static_cast<int>(width), static_cast<int>(count),
                                                             reinterpret_cast<std::uint32_t*>(rows),
                                                             static_cast<int>(rowBytes)));
             if (source && prepare(source.get(), at, static_cast<double>(first)))
                 composite(op, source.get(), context, at, from, to);
         };
-        slab.drawing = std::make_unique<WorkGroup>();
-        inBands(y0, y1, bands, at, *slab.drawing, slab.draw);
+        slab->drawing = std::make_unique<WorkGroup>();
+        inBands(y0, y1, bands, at, *slab->drawing, slab->draw);
     }
-    for (Slab& slab : slabs)
-        slab.finish();
 }
 
 // Whether the drawing covers the whole of a destination of the drawn pixels' sides and format.

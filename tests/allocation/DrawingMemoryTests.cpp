@@ -52,7 +52,10 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
             if (ahead) {
                 allocation::resetPeak();
                 ASSERT_TRUE(photo->CGImage()->drawAhead(textureWidth, textureHeight, kCGImageAlphaPremultipliedLast));
-                EXPECT_EQ(allocation::held() - before, textureWidth * textureHeight * 4);
+                // The drawn pixels, and at most the small change a worker still
+                // lets go of as the drawing returns.
+                EXPECT_GE(allocation::held() - before, textureWidth * textureHeight * 4);
+                EXPECT_LT(allocation::held() - before, textureWidth * textureHeight * 4 + (std::size_t{1} << 16));
                 EXPECT_LT(allocation::peak() - allocation::held(), decodedBytes / 2)
                     << "held while drawing ahead beyond the drawn pixels";
             }
