@@ -3,10 +3,11 @@
 // that class. Made from a member-function pointer: SEL(&EGLView::updateView).
 
 #include "Foundation/NSObject.h"
+#include "backend/Report.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <typeinfo>
 
 class SEL {
@@ -36,8 +37,9 @@ private:
         void (T::*method)();
         std::memcpy(&method, storage, sizeof method);
         T* typed = dynamic_cast<T*>(target);
+        // The interface's connections are checked as it loads: this is a fault of the program's own.
         if (!typed) {
-            std::fprintf(stderr, "action of %s sent to an object of another class\n", typeid(T).name());
+            backend::reportError(std::string("an action of ") + typeid(T).name() + " was sent to an object of another class");
             std::abort();
         }
         (typed->*method)();

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace backend {
@@ -45,9 +46,12 @@ void ConnectionWatch::watch(int connection, std::function<void()> wake)
     // Only the other side's hanging up is asked for: what arrives to be read
     // is the main thread's.
     pollfd watched[] = {{connection, POLLRDHUP, 0}, {stop_, POLLIN, 0}};
-    while (poll(watched, 2, -1) < 0)
+    int ready = 0;
+    while ((ready = poll(watched, 2, -1)) < 0 && errno == EINTR)
         ;
-    if (watched[1].revents)
+    // A descriptor poll cannot watch is left to the display library, which
+    // finds the connection gone at its next read.
+    if (ready < 0 || watched[1].revents)
         return;
     lost_ = true;
     wake();
