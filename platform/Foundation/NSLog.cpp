@@ -1,5 +1,7 @@
 #include "Foundation/NSLog.h"
 
+#include "backend/Report.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -47,15 +49,16 @@ void NSLog(const char* format, ...)
     int length = std::vsnprintf(nullptr, 0, format, sizing);
     va_end(sizing);
 
-    std::string line = logPrefix();
-    std::size_t start = line.size();
+    std::string message;
     if (length > 0) {
-        line.resize(start + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(line.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-        line.resize(start + static_cast<std::size_t>(length));
+        message.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(message.data(), message.size(), format, args);
+        message.resize(static_cast<std::size_t>(length));
     }
     va_end(args);
-    line += '\n';
+    // What a message holds from outside (a file's name) stays on its line
+    // and sends the terminal nothing.
+    std::string line = logPrefix() + backend::escaped(message) + '\n';
     // One write per line, so lines from this process never interleave.
     writeWhole(STDERR_FILENO, line);
 }

@@ -10,9 +10,12 @@
 
 #include "Foundation/AvailableMemory.h"
 #include "Foundation/MemoryPages.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
 #include "backend/Clock.h"
+#include "backend/Report.h"
+#include "LogCapture.h"
 #include "ScratchFolder.h"
 
 #include <fcntl.h>
@@ -413,6 +416,18 @@ TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
         done.set_value(ran);
     });
     EXPECT_EQ(done.get_future().get(), 20);
+}
+
+// A message is one line whatever it holds: its control characters escaped,
+// what was escaped already left as it is.
+TEST(NSLogLine, EscapesControlCharactersOnce)
+{
+    LogCapture log;
+    NSLog("cannot save the photo to %s: %s", "/home/a\nb\x1b[31m/SavedImage", "Is a directory");
+    NSLog("%s", backend::escaped("tab\there").c_str());
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "cannot save the photo to /home/a\\x0ab\\x1b[31m/SavedImage: Is a directory",
+                                  "tab\\x09here"}));
 }
 
 // Pages move only between private anonymous mappings of their own, at the
