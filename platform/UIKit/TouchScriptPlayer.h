@@ -6,7 +6,7 @@
 // picker, the end of the run.
 
 #include "UIKit/TouchScript.h"
-#include "backend/headless/HeadlessBackend.h"
+#include "backend/TimedInput.h"
 
 #include <memory>
 #include <string>

@@ -3,22 +3,12 @@
 // played at its times, and the screen kept for capture.
 
 #include "backend/Backend.h"
+#include "backend/TimedInput.h"
 
-#include <functional>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace backend {
-
-// One entry of what a headless run plays: input for the handler, or a cue, a
-// moment at which whoever laid out the timeline acts itself (a touch script's
-// capture, say, read above the seam).
-struct TimedInput {
-    using Cue = std::function<void()>;
-    Nanoseconds time = 0;   // since the play began; never before the entry above
-    std::variant<TouchInput, WheelInput, Cue> input;
-};
 
 class HeadlessBackend final : public Backend {
 public:
