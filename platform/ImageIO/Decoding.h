@@ -119,10 +119,6 @@ bool readJPEGProperties(Input input, const Request& request, Properties& propert
 bool decodeJPEG(Input input, const Request& request, Decoded& decoded, std::string& failure);
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
                                       std::size_t destinationHeight, std::string& failure);
-// The divisor streamJPEG reduces the sides of an image of these sides by,
-// for that destination: 1 where it does not reduce them.
-unsigned jpegStreamReduction(std::size_t width, std::size_t height, std::size_t destinationWidth,
-                             std::size_t destinationHeight);
 bool readPNGProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodePNG(Input input, const Request& request, Decoded& decoded, std::string& failure);
 std::unique_ptr<RowStream> streamPNG(Input input, const Request& request, std::size_t destinationWidth,

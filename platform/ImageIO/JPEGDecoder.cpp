@@ -261,30 +261,53 @@ int readAverages(jpeg_decompress_struct* info)
     }
 }
 
-// Rows are read until a scan breaks off: then only the rows finished before
-// the break count (a progressive file is whole by then: libjpeg reads all
-// its scans before the first row). A file that ends where its last scan
-// does, short of only its end marker, is whole.
-bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, ConversionBehind* converting)
+// Starts the decompression (for averages only, the first scan's, where the
+// session asks for them); false when libjpeg gave up.
+bool startRows(JPEGSession* session)
 {
     if (setjmp(session->jump))
         return false;
     jpeg_decompress_struct* info = &session->info;
     info->buffered_image = session->averagesOnly;
     jpeg_start_decompress(info);
-    if (session->averagesOnly) {
+    if (session->averagesOnly)
         jpeg_start_output(info, readAverages(info));
-    }
+    return true;
+}
+
+// The next rows, at most 16 and at most `wanted`, into `rows`, bytesPerRow
+// apart: how many came in `got`; false when libjpeg gave up.
+bool readRowBatch(JPEGSession* session, std::uint8_t* rows, std::size_t bytesPerRow, std::size_t wanted,
+                  JDIMENSION& got)
+{
+    JSAMPROW pointers[16];
+    const auto asked = static_cast<JDIMENSION>(std::min<std::size_t>(16, wanted));
+    for (JDIMENSION i = 0; i < asked; ++i)
+        pointers[i] = rows + std::size_t{i} * bytesPerRow;
+    if (setjmp(session->jump))
+        return false;
+    got = jpeg_read_scanlines(&session->info, pointers, asked);
+    return true;
+}
+
+// Rows are read until a scan breaks off: then only the rows finished before
+// the break count (a progressive file is whole by then: libjpeg reads all
+// its scans before the first row). A file that ends where its last scan
+// does, short of only its end marker, is whole.
+bool readRows(JPEGSession* session, std::uint8_t* pixels, std::size_t bytesPerRow, ConversionBehind* converting)
+{
+    if (!startRows(session))
+        return false;
+    jpeg_decompress_struct* info = &session->info;
     const bool multiScan = jpeg_has_multiple_scans(info);
     while (info->output_scanline < info->output_height) {
         const JDIMENSION first = info->output_scanline;
-        JSAMPROW rows[16];
-        const JDIMENSION count = std::min<JDIMENSION>(16, info->output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = pixels + (std::size_t{first} + i) * bytesPerRow;
-        jpeg_read_scanlines(info, rows, count);
+        JDIMENSION got = 0;
+        if (!readRowBatch(session, pixels + std::size_t{first} * bytesPerRow, bytesPerRow,
+                          info->output_height - first, got))
+            return false;
         converting->rowsFinished(info->output_scanline);
-        if (session->scanCutShort && !multiScan) {
+        if ((session->scanCutShort && !multiScan) || got == 0) {
             session->goodRows = first;
             return true;
         }
@@ -327,14 +350,31 @@ bool storedSize(const JPEGSession& session, const Request& request, std::string&
     return checkSize(session.info.image_width, session.info.image_height, request.maxPixels, failure);
 }
 
-// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that keeps the long side at least `wanted`.
-unsigned reductionFor(std::size_t width, std::size_t height, std::size_t wanted)
+// The largest of libjpeg's reductions (1/8, 1/4, 1/2) for whose divisor
+// `fits` holds; 1 (no reduction) where none does.
+template <class Fits>
+unsigned largestReduction(Fits fits)
 {
-    const std::size_t longSide = std::max(width, height);
     for (unsigned denominator = 8; denominator > 1; denominator /= 2)
-        if ((longSide + denominator - 1) / denominator >= wanted)
+        if (fits(std::uint64_t{denominator}))
             return denominator;
     return 1;
+}
+
+// For a thumbnail: the long side, reduced (rounded up, as libjpeg does), stays at least `wanted`.
+unsigned reductionKeepingLongSide(std::size_t width, std::size_t height, std::size_t wanted)
+{
+    const std::uint64_t longSide = std::max(width, height);
+    return largestReduction([&](std::uint64_t denominator) { return (longSide + denominator - 1) / denominator >= wanted; });
+}
+
+// For a drawing: the rows, reduced, stay at least as large as the destination on either side.
+unsigned reductionCoveringDestination(std::size_t width, std::size_t height, std::size_t destinationWidth,
+                                      std::size_t destinationHeight)
+{
+    return largestReduction([&](std::uint64_t denominator) {
+        return destinationWidth * denominator <= width && destinationHeight * denominator <= height;
+    });
 }
 
 // The profile's parts joined in order; empty when there is none, or, with
@@ -409,13 +449,49 @@ bool setOutputColours(jpeg_decompress_struct& info, std::string& failure)
     return true;
 }
 
+// A thumbnail's decode: libjpeg's largest reduction that keeps the long side
+// at least `wanted`; at 1/8 of a progressive file, its first scan's
+// averages alone.
+void reduceForThumbnail(JPEGSession& session, std::size_t wanted)
+{
+    jpeg_decompress_struct& info = session.info;
+    info.scale_num = 1;
+    info.scale_denom = reductionKeepingLongSide(info.image_width, info.image_height, wanted);
+    info.do_fancy_upsampling = info.scale_denom == 1;
+    session.averagesOnly = info.progressive_mode && info.scale_denom == 8;
+    info.do_block_smoothing = !session.averagesOnly;
+}
+
+// The session's rows into the canvas, in sRGB, what the file lacks filled
+// in; false when not even its first rows are there.
+bool readCanvas(JPEGSession& session, const ColorConversion& colour, Decoded& decoded, std::size_t maxPixels,
+                std::string& failure)
+{
+    jpeg_decompress_struct& info = session.info;
+    Canvas& canvas = decoded.canvas;
+    if (!canvas.allocate(info.output_width, info.output_height, maxPixels, false, failure))
+        return false;
+    ConversionBehind converting(colour, canvas.row(0), canvas.width(), canvas.bytesPerRow());
+    const bool complete = readRows(&session, canvas.row(0), canvas.bytesPerRow(), &converting);
+    converting.finish(session.goodRows);
+    if (session.goodRows == 0) {
+        failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(session);
+        return false;
+    }
+    // Without a profile of their own, inks become light by the simple sum.
+    if (info.out_color_space == JCS_CMYK && !colour)
+        convertCMYK(canvas.row(0), canvas.bytesPerRow(), canvas.width(), session.goodRows, info.saw_Adobe_marker);
+    canvas.fillMissingFrom(session.goodRows);
+    decoded.warning = warningOf(session, complete, session.goodRows < canvas.height() ? canvas.missingPartNote() : "");
+    return true;
+}
+
 // The image of a session whose header is read.
 bool decodeOpened(std::unique_ptr<JPEGSession> session, const Request& request, Decoded& decoded,
                   std::string& failure, bool mayUseEmbedded)
 {
     if (!storedSize(*session, request, failure))
         return false;
-    jpeg_decompress_struct& info = session->info;
     const EXIFMetadata exif = readEXIF(session->exif, session->exifSize, mayUseEmbedded && request.thumbnailSize > 0);
     std::string profileProblem;
     const std::vector<std::uint8_t> profile = iccProfileOf(*session, profileProblem);
@@ -425,40 +501,17 @@ bool decodeOpened(std::unique_ptr<JPEGSession> session, const Request& request, 
         failure = "no thumbnail beside the image";
         return false;
     }
-
-    if (!setOutputColours(info, failure))
+    if (!setOutputColours(session->info, failure))
         return false;
-    if (request.thumbnailSize > 0) {
-        info.scale_num = 1;
-        info.scale_denom = reductionFor(info.image_width, info.image_height, request.thumbnailSize);
-        info.do_fancy_upsampling = info.scale_denom == 1;
-        session->averagesOnly = info.progressive_mode && info.scale_denom == 8;
-        info.do_block_smoothing = !session->averagesOnly;
-    }
+    if (request.thumbnailSize > 0)
+        reduceForThumbnail(*session, request.thumbnailSize);
     if (!computeOutputSize(session.get())) {
         failure = failureOf(*session);
         return false;
     }
-
-    // Without a profile of their own, inks become light by the simple sum.
-    const bool inks = info.out_color_space == JCS_CMYK;
-    const ColorConversion colour = conversionFor(profile, layoutOf(info), profileProblem);
-
-    Canvas& canvas = decoded.canvas;
-    if (!canvas.allocate(info.output_width, info.output_height, request.maxPixels, false, failure))
+    const ColorConversion colour = conversionFor(profile, layoutOf(session->info), profileProblem);
+    if (!readCanvas(*session, colour, decoded, request.maxPixels, failure))
         return false;
-    ConversionBehind converting(colour, canvas.row(0), canvas.width(), canvas.bytesPerRow());
-    const bool complete = readRows(session.get(), canvas.row(0), canvas.bytesPerRow(), &converting);
-    converting.finish(session->goodRows);
-    if (session->goodRows == 0) {
-        failure = complete ? "the JPEG data breaks off before its first rows" : failureOf(*session);
-        return false;
-    }
-    if (inks && !colour)
-        convertCMYK(canvas.row(0), canvas.bytesPerRow(), canvas.width(), session->goodRows, info.saw_Adobe_marker);
-    canvas.fillMissingFrom(session->goodRows);
-
-    decoded.warning = warningOf(*session, complete, session->goodRows < canvas.height() ? canvas.missingPartNote() : "");
     addProfileProblem(decoded.warning, profileProblem);
     decoded.orientation = exif.orientation;
     return true;
@@ -497,22 +550,6 @@ bool decodeEmbeddedThumbnail(const EXIFMetadata& exif, const JPEGSession& main, 
 }
 
 
-bool startRows(JPEGSession* session)
-{
-    if (setjmp(session->jump))
-        return false;
-    jpeg_start_decompress(&session->info);
-    return true;
-}
-
-bool readSomeRows(JPEGSession* session, JSAMPROW* rows, JDIMENSION count, JDIMENSION& got)
-{
-    if (setjmp(session->jump))
-        return false;
-    got = jpeg_read_scanlines(&session->info, rows, count);
-    return true;
-}
-
 // Rows read as the caller asks for them, the way readRows reads them.
 class JPEGRowStream final : public RowStream {
 public:
@@ -531,12 +568,8 @@ public:
         jpeg_decompress_struct& info = session_->info;
         std::size_t done = 0;
         while (done < count && !broken_ && info.output_scanline < info.output_height) {
-            JSAMPROW pointers[16];
-            const auto asked = static_cast<JDIMENSION>(std::min<std::size_t>(16, count - done));
-            for (JDIMENSION i = 0; i < asked; ++i)
-                pointers[i] = rows + (done + i) * bytesPerRow;
             JDIMENSION got = 0;
-            const bool failed = !readSomeRows(session_.get(), pointers, asked, got);
+            const bool failed = !readRowBatch(session_.get(), rows + done * bytesPerRow, bytesPerRow, count - done, got);
             if (failed || (session_->scanCutShort && !multiScan_) || got == 0) {
                 broken_ = true;
                 failed_ = failed;
@@ -567,17 +600,6 @@ private:
 
 }
 
-// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that leaves the
-// destination no larger than the rows on either side.
-unsigned jpegStreamReduction(std::size_t width, std::size_t height, std::size_t destinationWidth,
-                             std::size_t destinationHeight)
-{
-    for (std::uint64_t denominator = 8; denominator > 1; denominator /= 2)
-        if (destinationWidth * denominator <= width && destinationHeight * denominator <= height)
-            return static_cast<unsigned>(denominator);
-    return 1;
-}
-
 std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::size_t destinationWidth,
                                       std::size_t destinationHeight, std::string& failure)
 {
@@ -592,7 +614,7 @@ std::unique_ptr<RowStream> streamJPEG(Input input, const Request& request, std::
     if (!setOutputColours(info, failure))
         return nullptr;
     info.scale_num = 1;
-    info.scale_denom = jpegStreamReduction(info.image_width, info.image_height, destinationWidth, destinationHeight);
+    info.scale_denom = reductionCoveringDestination(info.image_width, info.image_height, destinationWidth, destinationHeight);
     if (!computeOutputSize(session.get()) || !startRows(session.get())) {
         failure = failureOf(*session);
         return nullptr;
