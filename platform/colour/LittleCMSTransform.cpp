@@ -389,11 +389,16 @@ bool build(Transform& made, cmsHPROFILE profile, PixelLayout layout, std::string
     return true;
 }
 
-// Made, the transform keeps no more complaints (it converts on several
-// threads at once); one that leaves every colour as it is is not worth running.
-bool worthRunning(Transform& made, bool built)
+// Made, the transform keeps no more complaints: it converts on several
+// threads at once.
+void stopKeepingErrors(Transform& made)
 {
     cmsSetLogErrorHandlerTHR(made.context.get(), nullptr);
+}
+
+// One that leaves every colour as it is is not worth running.
+bool worthRunning(const Transform& made, bool built)
+{
     return built && !made.changesNothing();
 }
 
@@ -448,6 +453,7 @@ std::shared_ptr<const ColourTransform> fromICC(const std::uint8_t* bytes, std::s
             cmsOpenProfileFromMemTHR(made->context.get(), bytes, static_cast<cmsUInt32Number>(size)));
         built = build(*made, profile.get(), layout, problem);
     }
+    stopKeepingErrors(*made);
     return worthRunning(*made, built) ? made : nullptr;
 }
 
@@ -456,11 +462,16 @@ std::shared_ptr<const ColourTransform> fromCodedColour(const CodedColour& colour
 {
     std::shared_ptr<Transform> made = newTransform();
     cmsContext context = made->context.get();
-    if (!context)
+    if (!context) {
+        problem = "colour of the image ignored (Little CMS could not start)";
         return nullptr;
+    }
     cmsToneCurve* curve = transferCurve(context, colour.transfer);
-    if (!curve)
+    if (!curve) {
+        problem = "colour of the image ignored (its transfer, " + std::to_string(colour.transfer) +
+                  " in H.273, is not one shown here)";
         return nullptr;
+    }
     const cmsCIExyY white{colour.white[0], colour.white[1], 1.0};
     const cmsCIExyYTRIPLE primaries{{colour.red[0], colour.red[1], 1.0},
                                     {colour.green[0], colour.green[1], 1.0},
@@ -472,6 +483,7 @@ std::shared_ptr<const ColourTransform> fromCodedColour(const CodedColour& colour
         cmsFreeToneCurve(curve);
         built = build(*made, profile.get(), layout, problem);
     }
+    stopKeepingErrors(*made);
     return worthRunning(*made, built) ? made : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 
 #include "Foundation/NSData.h"
+#include "ImageIO/ColorProfile.h"
 #include "UIKit/UIImage.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,37 @@ TEST(ColorProfiles, ADamagedProfileIsIgnoredWithOneLogLine)
 }
 
 // An sRGB profile changes nothing, and nothing is said of it.
+// Colour coded by numbers (H.273, as HEIF and AVIF give it): sRGB's changes
+// nothing and says nothing; a transfer not shown here, or primaries that
+// are no chromaticities, are ignored with the reason.
+TEST(ColorProfiles, CodedColourIsConvertedOrIgnoredWithItsReason)
+{
+    const imageio::CodedColour displayP3{12, 13, {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290}};
+    imageio::CodedColour pq = displayP3;
+    pq.transfer = 16;
+    imageio::CodedColour nonsense = displayP3;
+    nonsense.red[0] = 1.5;
+    const struct {
+        const char* name;
+        imageio::CodedColour colour;
+        bool converts;
+        const char* problem;
+    } cases[] = {
+        {"sRGB", imageio::CodedColour{}, false, ""},
+        {"Display P3", displayP3, true, ""},
+        {"a PQ transfer", pq, false, "colour of the image ignored (its transfer, 16 in H.273, is not one shown here)"},
+        {"primaries out of range", nonsense, false, "colour of the image ignored (its primaries are not chromaticities)"},
+    };
+    for (const auto& [name, colour, converts, problem] : cases) {
+        SCOPED_TRACE(name);
+        std::string said;
+        const imageio::ColorConversion conversion =
+            imageio::ColorConversion::fromCodedColour(colour, imageio::PixelLayout::rgba, said);
+        EXPECT_EQ(static_cast<bool>(conversion), converts);
+        EXPECT_EQ(said, problem);
+    }
+}
+
 TEST(ColorProfiles, AnSRGBProfileLeavesThePixelsAsTheyAre)
 {
     const Bytes picture = sRGBPicture();
