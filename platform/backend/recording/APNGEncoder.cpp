@@ -8,6 +8,7 @@
 
 #include "backend/recording/AnimationEncoder.h"
 #include "backend/recording/FrameCanvas.h"
+#include "backend/recording/HeldFrame.h"
 
 #include <zlib.h>
 
@@ -58,11 +59,11 @@ public:
             return false;
         if (frame.width != width_ || frame.height != height_)
             return fail("the screen changed its size");
-        const bool first = framesWritten_ == 0 && !held_;
+        const bool first = framesWritten_ == 0 && !held_.held;
         const Rect changed = first ? Rect{0, 0, width_, height_} : canvas_.changedBy(frame);
         if (changed.empty())
             return true;   // the frame before stands longer
-        if (held_ && !writeHeldFrame(start))
+        if (held_.held && !writeHeldFrame(start))
             return false;
         return holdFrame(frame, changed, start);
     }
@@ -71,7 +72,7 @@ public:
     {
         if (!failure().empty())
             return false;
-        if (!held_)
+        if (!held_.held)
             return fail("nothing was shown");
         if (!writeHeldFrame(end))
             return false;
@@ -117,7 +118,7 @@ private:
     // into the canvas that the next frame is compared with.
     bool holdFrame(const ScreenImage& frame, const Rect& rect, Milliseconds start)
     {
-        heldData_.clear();
+        held_.data.clear();
         deflateReset(&stream_);
         std::fill(previousRow_.begin(), previousRow_.end(), 0);
         canvas_.take(frame, rect);
@@ -138,9 +139,9 @@ private:
             if (!deflateRow(static_cast<std::size_t>(rect.width) * 3 + 1, y + 1 == rect.y + rect.height))
                 return false;
         }
-        held_ = true;
-        heldRect_ = rect;
-        heldStart_ = start;
+        held_.held = true;
+        held_.rect = rect;
+        held_.start = start;
         return true;
     }
 
@@ -156,7 +157,7 @@ private:
             status = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
             if (status == Z_STREAM_ERROR)
                 return fail("zlib failed");
-            heldData_.insert(heldData_.end(), out.data(), out.data() + (out.size() - stream_.avail_out));
+            held_.data.insert(held_.data.end(), out.data(), out.data() + (out.size() - stream_.avail_out));
         } while (stream_.avail_out == 0 || (last && status != Z_STREAM_END));
         return true;
     }
@@ -165,15 +166,18 @@ private:
     // frame control can say goes on in frames of one unchanged pixel.
     bool writeHeldFrame(Milliseconds until)
     {
-        Milliseconds delay = until - heldStart_;
-        writeFrameControl(heldRect_, std::min(delay, longestDelay));
-        writeFrameData(heldData_);
-        while (delay > longestDelay) {
-            delay -= longestDelay;
-            writeFrameControl(Rect{0, 0, 1, 1}, std::min(delay, longestDelay));
-            writeFrameData(onePixelFrame());
-        }
-        held_ = false;
+        held_.writeShowing(
+            until, longestDelay,
+            [this](Milliseconds delay) {
+                writeFrameControl(held_.rect, delay);
+                writeFrameData(held_.data);
+                return true;
+            },
+            [this](Milliseconds delay) {
+                writeFrameControl(Rect{0, 0, 1, 1}, delay);
+                writeFrameData(onePixelFrame());
+                return true;
+            });
         return file_->failure().empty() || fail(file_->failure());
     }
 
@@ -241,10 +245,7 @@ private:
     FrameCanvas canvas_;
     std::vector<std::uint8_t> row_;
     std::vector<std::uint8_t> previousRow_;
-    std::vector<std::uint8_t> heldData_;
-    Rect heldRect_;
-    Milliseconds heldStart_ = 0;
-    bool held_ = false;
+    HeldFrame held_;
     std::uint32_t framesWritten_ = 0;
     std::uint32_t sequence_ = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "backend/recording/AnimationEncoder.h"
 #include "backend/recording/FrameCanvas.h"
+#include "backend/recording/HeldFrame.h"
 
 #include <webp/encode.h>
 
@@ -80,19 +81,19 @@ public:
             return false;
         if (frame.width != canvas_.width() || frame.height != canvas_.height())
             return fail("the screen changed its size");
-        const bool first = framesWritten_ == 0 && !held_;
+        const bool first = framesWritten_ == 0 && !held_.held;
         const Rect changed = first ? Rect{0, 0, frame.width, frame.height} : onEvenPlace(canvas_.changedBy(frame));
         if (changed.empty())
             return true;   // the frame before stands longer
-        if (held_ && !writeHeldFrame(start))
+        if (held_.held && !writeHeldFrame(start))
             return false;
         canvas_.takeChanges(frame, changed, changes_);
-        if (!compress(changes_, changed.width, changed.height, heldImage_))
+        if (!compress(changes_, changed.width, changed.height, held_.data))
             return false;
-        held_ = true;
-        heldRect_ = changed;
-        heldBlend_ = first ? doNotBlend : blend;
-        heldStart_ = start;
+        held_.held = true;
+        held_.rect = changed;
+        held_.blend = first ? doNotBlend : blend;
+        held_.start = start;
         return true;
     }
 
@@ -100,7 +101,7 @@ public:
     {
         if (!failure().empty())
             return false;
-        if (!held_)
+        if (!held_.held)
             return fail("nothing was shown");
         if (!writeHeldFrame(end))
             return false;
@@ -178,19 +179,15 @@ private:
     // a frame can say goes on in frames of one unchanged pixel.
     bool writeHeldFrame(Milliseconds until)
     {
-        Milliseconds duration = until - heldStart_;
-        if (!writeFrame(heldRect_, heldBlend_, std::min(duration, longestDuration), heldImage_))
-            return false;
-        while (duration > longestDuration) {
-            duration -= longestDuration;
-            std::vector<std::uint32_t> nothing{clear};
-            std::vector<std::uint8_t> unchanged;
-            if (!compress(nothing, 1, 1, unchanged) ||
-                !writeFrame(Rect{0, 0, 1, 1}, blend, std::min(duration, longestDuration), unchanged))
-                return false;
-        }
-        held_ = false;
-        return true;
+        return held_.writeShowing(
+            until, longestDuration,
+            [this](Milliseconds duration) { return writeFrame(held_.rect, held_.blend, duration, held_.data); },
+            [this](Milliseconds duration) {
+                std::vector<std::uint32_t> nothing{clear};
+                std::vector<std::uint8_t> unchanged;
+                return compress(nothing, 1, 1, unchanged) &&
+                       writeFrame(Rect{0, 0, 1, 1}, blend, duration, unchanged);
+            });
     }
 
     bool writeFrame(const Rect& rect, std::uint8_t blending, Milliseconds duration, const std::vector<std::uint8_t>& image)
@@ -221,11 +218,7 @@ private:
     const WebPConfig config_ = losslessConfig();
     FrameCanvas canvas_;
     std::vector<std::uint32_t> changes_;
-    std::vector<std::uint8_t> heldImage_;   // the held frame, as a still image
-    Rect heldRect_;
-    std::uint8_t heldBlend_ = doNotBlend;
-    Milliseconds heldStart_ = 0;
-    bool held_ = false;
+    HeldFrame held_;   // its data a still image
     std::uint64_t framesWritten_ = 0;
     std::uint64_t fileSize_ = 0;
 };

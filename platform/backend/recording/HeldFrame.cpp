@@ -1,0 +1,23 @@
+#include "backend/recording/HeldFrame.h"
+
+#include <algorithm>
+
+namespace backend {
+
+bool HeldFrame::writeShowing(Milliseconds until, Milliseconds longest,
+                             const std::function<bool(Milliseconds)>& writeFrame,
+                             const std::function<bool(Milliseconds)>& writeUnchanged)
+{
+    Milliseconds duration = until - start;
+    if (!writeFrame(std::min(duration, longest)))
+        return false;
+    while (duration > longest) {
+        duration -= longest;
+        if (!writeUnchanged(std::min(duration, longest)))
+            return false;
+    }
+    held = false;
+    return true;
+}
+
+}
