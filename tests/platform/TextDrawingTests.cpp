@@ -6,6 +6,7 @@
 #include "Photos/PhotoLibrary.h"
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
+#include "UIKit/TextLayout.h"
 
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
@@ -63,14 +64,16 @@ Ink inkOf(cairo_surface_t* surface)
     return ink;
 }
 
-// Pango's own drawing of the text in the picker's bold 18-point face, its
+// Pango's own drawing of the text in the interface's bold 18-point face, its
 // baseline on a whole pixel, ellipsized to the width if one is given.
 Ink pangosOwn(const std::string& text, int width = -1)
 {
     Surface surface = whiteSurface(400, 60);
     cairo_t* cairo = cairo_create(surface.get());
     PangoLayout* layout = pango_cairo_create_layout(cairo);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, interfaceFontFamily);
+    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
     pango_font_description_set_absolute_size(font, 18 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, text.c_str(), -1);
