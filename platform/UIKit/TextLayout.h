@@ -18,7 +18,10 @@ enum class FontWeight { regular, bold };
 // it, whose own aliases give a face of the same metrics where Helvetica
 // itself is not installed (TeX Gyre Heros, Nimbus Sans), and, for characters
 // that face lacks, the fonts that have them, as for any family; with no face
-// of those metrics at all, its default sans-serif face, wider.
+// of those metrics at all, its default sans-serif face, wider. That is not
+// logged: the text is all there, a title too long for its button ends in an
+// ellipsis, the package depends on such a face, and which faces have
+// Helvetica's metrics is fontconfig's knowledge, not ours to guess at.
 inline constexpr const char* interfaceFontFamily = "Helvetica";
 
 struct TextFont {
