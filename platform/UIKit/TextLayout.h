@@ -13,8 +13,18 @@
 
 enum class FontWeight { regular, bold };
 
+// The family every line is set in: the one the interface was designed with,
+// whose widths its buttons and bars were sized to. Pango asks fontconfig for
+// it, whose own aliases give a face of the same metrics where Helvetica
+// itself is not installed (TeX Gyre Heros, Nimbus Sans), and, for characters
+// that face lacks, the fonts that have them, as for any family; with no face
+// of those metrics at all, its default sans-serif face, wider. That is not
+// logged: the text is all there, a title too long for its button ends in an
+// ellipsis, the package depends on such a face, and which faces have
+// Helvetica's metrics is fontconfig's knowledge, not ours to guess at.
+inline constexpr const char* interfaceFontFamily = "Helvetica";
+
 struct TextFont {
-    const char* family;
     double size;   // in points: the em of the font
     FontWeight weight;
 };

@@ -20,8 +20,8 @@ constexpr CGFloat buttonInset = 11;
 constexpr CGFloat buttonHeight = 42;
 constexpr CGFloat bottomInset = 12;
 constexpr double cornerRadius = 10;
-constexpr TextFont titleFont{"sans-serif", 18, FontWeight::bold};
-constexpr TextFont messageFont{"sans-serif", 15, FontWeight::regular};
+constexpr TextFont titleFont{18, FontWeight::bold};
+constexpr TextFont messageFont{15, FontWeight::regular};
 constexpr CGFloat textWidth = panelWidth - 2 * inset;
 
 std::unique_ptr<TextLine> wrapped(cairo_t* cairo, NSString* text, const TextFont& font)

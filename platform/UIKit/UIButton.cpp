@@ -53,7 +53,7 @@ void UIButton::drawRect(CGRect rect)
     if (!title_)
         return;
     // The title's ink sits in the middle of the button.
-    TextLine line(cairo, title_->UTF8String(), {"sans-serif", titleSize, FontWeight::bold});
+    TextLine line(cairo, title_->UTF8String(), {titleSize, FontWeight::bold});
     line.limitWidth(width - 2 * cornerRadius);
     const TextColour colour = isHighlighted() ? TextColour{1.0, 1.0, 1.0} : TextColour{0.20, 0.31, 0.52};
     line.drawInkCentred(CGRectMake(0, 0, rect.size.width, rect.size.height), colour);

@@ -17,7 +17,7 @@ public:
         : cairo_(cairo), layout_(pango_cairo_create_layout(cairo))
     {
         PangoFontDescription* description = pango_font_description_new();
-        pango_font_description_set_family(description, font.family);
+        pango_font_description_set_family(description, interfaceFontFamily);
         pango_font_description_set_weight(description,
                                           font.weight == FontWeight::bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);

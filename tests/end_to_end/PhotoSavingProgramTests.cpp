@@ -78,7 +78,7 @@ TEST_F(PhotoSavingRun, APhotoPickedInTheLibraryIsSavedAndTheCubeStaysBare)
 }
 
 // SavedImage is a folder: the write fails. The alert shows once the picker
-// has gone (1.0 + its 1/3 s slide); the OK button is at (29, 273, 262 x 42).
+// has gone (1.0 + its 1/3 s slide); the OK button is at (29, 269, 262 x 42).
 TEST_F(PhotoSavingRun, AFailedSaveShowsAnAlertThatTakesTouchesUntilOKIsTapped)
 {
     std::filesystem::create_directories(savedImage());

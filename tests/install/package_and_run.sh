@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build folder: one package, pelorin_VERSION_ARCH.deb,
 # whose control fields name it, its section, maintainer and description, and
-# depend on the programs' libraries, the window module's and those opened at
-# run time, in clauses that what is installed here satisfies; it holds the
-# installation under /usr with its copyright; unpacked into a temporary
-# folder, both programs run headless from there.
+# depend on the programs' libraries, the window module's, those opened at
+# run time and the interface's face, in clauses that what is installed here
+# satisfies; it holds the installation under /usr with its copyright;
+# unpacked into a temporary folder, both programs run headless from there.
 # usage: package_and_run.sh BUILD_DIR VERSION
 set -euo pipefail
 source "$(dirname "$0")/installation.bash"
@@ -28,7 +28,8 @@ description=$(field Description)
 
 # libsdl2 is the window module's alone: the programs open the module at run
 # time, as they open Mesa's driver (through EGL) and libheif, whose HEVC
-# decoder is a plugin of its own from libheif 1.16 on.
+# decoder is a plugin of its own from libheif 1.16 on. The text asks
+# fontconfig for Helvetica, whose metrics the interface was designed with.
 depends=$(field Depends)
 clauses=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 depended=$(sed 's/ .*//' <<<"$clauses")
@@ -37,6 +38,8 @@ for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0 libgl1-
 done
 grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
     fail "Depends names no HEVC decoder plugin for the libheif that has them: $depends"
+grep -qxF 'fonts-urw-base35 | fonts-texgyre' <<<"$clauses" ||
+    fail "Depends names no face of Helvetica's metrics, which the interface's text is set in: $depends"
 
 # installed_satisfies ALTERNATIVE: the package is installed here (for any
 # architecture), at a version that the relation, if any, allows.

@@ -1,11 +1,13 @@
-// The picker's text in every script: drawn as Pango itself draws the same
-// string (shaped, in reading order, in the installed font that has each
-// character), right-to-left names at the row's right edge, and too long a
-// name ended by Pango's own ellipsis.
+// The interface's text: its titles and labels fit their rooms whole in the
+// face it was designed with; the picker's text in every script is drawn as
+// Pango itself draws the same string (shaped, in reading order, in the
+// installed font that has each character), right-to-left names at the row's
+// right edge, and too long a name ended by Pango's own ellipsis.
 
 #include "Photos/PhotoLibrary.h"
 #include "UIKit/ImagePicker/AlbumTableView.h"
 #include "UIKit/ImagePicker/PickerDrawing.h"
+#include "UIKit/TextLine.h"
 
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
@@ -63,17 +65,27 @@ Ink inkOf(cairo_surface_t* surface)
     return ink;
 }
 
-// Pango's own drawing of the text in the picker's bold 18-point face, its
-// baseline on a whole pixel, ellipsized to the width if one is given.
+// Pango's own layout of the text in the interface's bold 18-point face.
+PangoLayout* interfaceLayout(cairo_t* cairo, const std::string& text)
+{
+    PangoLayout* layout = pango_cairo_create_layout(cairo);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, interfaceFontFamily);
+    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_font_description_set_absolute_size(font, 18 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    return layout;
+}
+
+// Pango's own drawing of that layout, its baseline on a whole pixel,
+// ellipsized to the width if one is given.
 Ink pangosOwn(const std::string& text, int width = -1)
 {
     Surface surface = whiteSurface(400, 60);
     cairo_t* cairo = cairo_create(surface.get());
-    PangoLayout* layout = pango_cairo_create_layout(cairo);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
-    pango_font_description_set_absolute_size(font, 18 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
+    PangoLayout* layout = interfaceLayout(cairo, text);
     if (width > 0) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
@@ -82,7 +94,6 @@ Ink pangosOwn(const std::string& text, int width = -1)
     cairo_set_source_rgb(cairo, 0, 0, 0);
     cairo_move_to(cairo, 20, 40 - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE);
     pango_cairo_show_layout(cairo, layout);
-    pango_font_description_free(font);
     g_object_unref(layout);
     cairo_destroy(cairo);
     return inkOf(surface.get());
@@ -204,5 +215,84 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LongNameInEveryScript, testing::Values(
     LongName{"EmojiAfterLatin", "Birthday party \U0001F389\U0001F382\U0001F388\U0001F381\U0001F973\U0001F38A"
                                 "\U0001F386\U0001F387"}),
     [](const testing::TestParamInfo<LongName>& info) { return std::string(info.param.script); });
+
+struct Label {
+    const char* what;
+    const char* text;
+    double size;   // in points, as its view sets it
+    FontWeight weight;
+    double room;   // what its view leaves it, in points
+};
+
+void PrintTo(const Label& label, std::ostream* os)
+{
+    *os << label.what;
+}
+
+class InterfaceLabel : public testing::TestWithParam<Label> {};
+
+// Each was sized on the screen it was designed for to fit in the face it was
+// designed with; in a wider face "Save Photo" is cut short in its button.
+TEST_P(InterfaceLabel, FitsItsRoomWhole)
+{
+    Surface surface = whiteSurface(1, 1);
+    cairo_t* cairo = cairo_create(surface.get());
+    const Label& label = GetParam();
+    EXPECT_LE(TextLine(cairo, label.text, {label.size, label.weight}).width(), label.room);
+    cairo_destroy(cairo);
+}
+
+// A button's title has its width less the rounded ends (9 points each); the
+// picker's title is centred between Cancel (5 points from the edge, sized to
+// its own title, as the back button is) and as wide a room on its other side.
+INSTANTIATE_TEST_SUITE_P(Interface, InterfaceLabel, testing::Values(
+    Label{"PhotoButton", "Photo", 15, FontWeight::bold, 100 - 2 * 9},
+    Label{"SavePhotoButton", "Save Photo", 15, FontWeight::bold, 100 - 2 * 9},
+    Label{"PickerTitle", "Photo Albums", 19, FontWeight::bold, 320 - 2 * (5 + 60 + 4)},
+    Label{"EmptyAlbum", "No Photos", 20, FontWeight::bold, 320},
+    Label{"AlertTitle", "File Not Saved", 18, FontWeight::bold, 284 - 2 * 16},
+    Label{"AlertButton", "OK", 17, FontWeight::bold, 284 - 2 * 11 - 2 * 6}),
+    [](const testing::TestParamInfo<Label>& info) { return std::string(info.param.what); });
+
+// The families of the fonts Pango set the layout's runs in, in order.
+std::vector<std::string> runFamilies(PangoLayout* layout)
+{
+    std::vector<std::string> families;
+    PangoLayoutIter* run = pango_layout_get_iter(layout);
+    do {
+        if (const PangoLayoutRun* glyphs = pango_layout_iter_get_run_readonly(run)) {
+            PangoFontDescription* font = pango_font_describe(glyphs->item->analysis.font);
+            families.emplace_back(pango_font_description_get_family(font));
+            pango_font_description_free(font);
+        }
+    } while (pango_layout_iter_next_run(run));
+    pango_layout_iter_free(run);
+    return families;
+}
+
+// Helvetica's faces have no Japanese: those characters come from another
+// installed font, in the same line, and are drawn, not shown as boxes.
+TEST(InterfaceFace, CharactersItLacksComeFromAFontThatHasThem)
+{
+    const std::string text = "Photo \u5199\u771F";   // "Photo", then "photo" in Japanese
+    Surface surface = whiteSurface(1, 1);
+    cairo_t* cairo = cairo_create(surface.get());
+    PangoLayout* mixed = interfaceLayout(cairo, text);
+    PangoLayout* latin = interfaceLayout(cairo, "Photo");
+    const std::vector<std::string> families = runFamilies(mixed);
+    ASSERT_EQ(families.size(), 2U);
+    EXPECT_EQ(families[0], runFamilies(latin).at(0));
+    EXPECT_NE(families[1], families[0]);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(mixed), 0);
+    g_object_unref(latin);
+    g_object_unref(mixed);
+    cairo_destroy(cairo);
+
+    Surface drawn = whiteSurface(400, 60);
+    cairo = cairo_create(drawn.get());
+    TextLine(cairo, text, {18, FontWeight::bold}).draw(20, 40, {0, 0, 0});
+    cairo_destroy(cairo);
+    expectSameGlyphs(inkOf(drawn.get()), pangosOwn(text));
+}
 
 }

@@ -35,7 +35,7 @@ void AlertButton::drawRect(CGRect rect)
     cairo_set_source_rgba(cairo, 1, 1, 1, isHighlighted() ? 0.04 : 0.16);
     cairo_fill(cairo);
 
-    TextLine line(cairo, title_, {"sans-serif", titleSize, FontWeight::bold});
+    TextLine line(cairo, title_, {titleSize, FontWeight::bold});
     line.limitWidth(width - 2 * cornerRadius);
     line.drawInkCentred(CGRectMake(0, 0, rect.size.width, rect.size.height), {1, 1, 1});
 }

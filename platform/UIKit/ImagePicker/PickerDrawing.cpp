@@ -8,13 +8,12 @@
 namespace picker {
 
 namespace {
-constexpr const char* fontFamily = "DejaVu Sans";
 constexpr Colour placeholderGrey{0.80, 0.80, 0.82};
 constexpr Colour brokenCrossGrey{0.55, 0.55, 0.58};
 
 TextFont fontOf(double size, Weight weight)
 {
-    return {fontFamily, size, weight == Weight::bold ? FontWeight::bold : FontWeight::regular};
+    return {size, weight == Weight::bold ? FontWeight::bold : FontWeight::regular};
 }
 }
 
