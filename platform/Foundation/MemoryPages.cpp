@@ -14,6 +14,11 @@ namespace {
 // Memory this large is a mapping of its own, never the allocator's heap.
 constexpr std::size_t leastForHugePages = std::size_t{64} << 20;
 constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+#ifdef MREMAP_DONTUNMAP
+constexpr int keepSourceMapped = MREMAP_DONTUNMAP;
+#else
+constexpr int keepSourceMapped = 0;
+#endif
 
 // The pages of `page` bytes wholly inside [data, data + size).
 void adviseWholePages(void* data, std::size_t size, std::uintptr_t page, int advice)
@@ -91,6 +96,8 @@ std::vector<Mapping> privateAnonymousMappings(std::uintptr_t start, std::uintptr
 
 bool movePages(void* from, void* to, std::size_t size)
 {
+    if (keepSourceMapped == 0)
+        return false;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto source = reinterpret_cast<std::uintptr_t>(from);
     const auto destination = reinterpret_cast<std::uintptr_t>(to);
@@ -105,10 +112,13 @@ bool movePages(void* from, void* to, std::size_t size)
     const std::vector<Mapping> sources = privateAnonymousMappings(first, end);
     if (sources.empty() || privateAnonymousMappings(first + shift, end + shift).empty())
         return false;
-    // A move takes one mapping at a time (a range advised otherwise is one of its own).
+    // A move takes one mapping at a time (a range advised otherwise is one
+    // of its own). The source's mapping stays, empty: a hole there could be
+    // handed to another thread's mapping before its owner unmaps the range.
     for (const Mapping& piece : sources) {
         void* moved = ::mremap(reinterpret_cast<void*>(piece.start), piece.end - piece.start, piece.end - piece.start,
-                               MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(piece.start + shift));
+                               MREMAP_MAYMOVE | MREMAP_FIXED | keepSourceMapped,
+                               reinterpret_cast<void*>(piece.start + shift));
         if (moved == MAP_FAILED) {
             // The pages moved so far are in place; the rest are copied.
             std::memcpy(reinterpret_cast<void*>(piece.start + shift), reinterpret_cast<void*>(piece.start),

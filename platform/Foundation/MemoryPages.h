@@ -24,6 +24,7 @@ void releasePages(void* data, std::size_t size);
 // on their own (never the allocator's heap, a file or shared memory) and sit
 // at the same offset within a page: the whole pages of `from` then take the
 // place of `to`'s, and only the bytes at either end are copied. `from`'s
-// whole pages are gone after it (unmapped); the memory is freed as ever.
-// False, with nothing changed, where they cannot be moved.
+// whole pages are left empty (they read as zeros, and hold no memory); the
+// memory is freed as ever. False, with nothing changed, where they cannot be
+// moved (a kernel older than Linux 5.7 among the reasons).
 bool movePages(void* from, void* to, std::size_t size);
