@@ -7,7 +7,7 @@
 
 #include "CPUTime.h"
 #include "CommandLine.h"
-#include "backend/recording/FrameCanvas.h"
+#include "recording/FrameCanvas.h"
 
 #include <webp/demux.h>
 #include <webp/encode.h>

@@ -6,7 +6,7 @@
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIWindow.h"
 #include "backend/Report.h"
-#include "backend/recording/ScreenRecording.h"
+#include "recording/ScreenRecording.h"
 
 TouchScriptPlayer::TouchScriptPlayer(TouchScript script, UIApplicationRun& run)
     : script_(std::move(script)), run_(run)

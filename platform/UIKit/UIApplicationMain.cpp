@@ -16,7 +16,7 @@
 #include "UIKit/UIScreen.h"
 #include "backend/Report.h"
 #include "backend/headless/HeadlessBackend.h"
-#include "backend/recording/ScreenRecording.h"
+#include "recording/ScreenRecording.h"
 #include "backend/WindowModule.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "UIKit/WriteFailureAlerts.h"
 #include "backend/Backend.h"
 #include "backend/ScreenObserver.h"
-#include "backend/recording/ScreenRecording.h"
+#include "recording/ScreenRecording.h"
 
 #include <memory>
 #include <string>

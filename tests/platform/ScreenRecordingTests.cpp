@@ -5,7 +5,7 @@
 
 #include "AnimatedImage.h"
 #include "ProgramRun.h"
-#include "backend/recording/ScreenRecording.h"
+#include "recording/ScreenRecording.h"
 
 #include <gtest/gtest.h>
 

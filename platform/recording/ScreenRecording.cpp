@@ -1,4 +1,4 @@
-#include "backend/recording/ScreenRecording.h"
+#include "recording/ScreenRecording.h"
 
 #include "backend/Report.h"
 

@@ -1,5 +1,5 @@
-#include "backend/recording/FrameCanvas.h"
-#include "backend/recording/FrameCopy.h"
+#include "recording/FrameCanvas.h"
+#include "recording/FrameCopy.h"
 
 #include <algorithm>
 #include <cstring>

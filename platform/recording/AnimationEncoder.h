@@ -5,7 +5,7 @@
 // when the whole image is written.
 
 #include "backend/Backend.h"
-#include "backend/recording/FrameCopy.h"
+#include "recording/FrameCopy.h"
 #include "Foundation/StagedFile.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // millisecond). So the frame on screen is held until a later one comes; one
 // that shows the same is the encoder's to merge.
 
-#include "backend/recording/AnimationEncoder.h"
-#include "backend/recording/FrameCopy.h"
+#include "recording/AnimationEncoder.h"
+#include "recording/FrameCopy.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 // of the recording's own; the file appears, whole, when it finishes.
 
 #include "backend/ScreenObserver.h"
-#include "backend/recording/AnimationEncoder.h"
+#include "recording/AnimationEncoder.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "backend/recording/AnimationEncoder.h"
+#include "recording/AnimationEncoder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,9 +13,9 @@
 // clear pixels compress to little. Nothing is disposed: each frame starts
 // from the one before.
 
-#include "backend/recording/AnimationEncoder.h"
-#include "backend/recording/FrameCanvas.h"
-#include "backend/recording/HeldFrame.h"
+#include "recording/AnimationEncoder.h"
+#include "recording/FrameCanvas.h"
+#include "recording/HeldFrame.h"
 
 #include <webp/encode.h>
 

@@ -2,8 +2,8 @@
 // The frame an animation encoder has encoded last, held back until the next
 // frame's start (or the recording's end) tells how long it shows.
 
-#include "backend/recording/AnimationEncoder.h"
-#include "backend/recording/FrameCanvas.h"
+#include "recording/AnimationEncoder.h"
+#include "recording/FrameCanvas.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,9 +6,9 @@
 //
 // The screen is opaque (it is composed on black), so frames are 8-bit RGB.
 
-#include "backend/recording/AnimationEncoder.h"
-#include "backend/recording/FrameCanvas.h"
-#include "backend/recording/HeldFrame.h"
+#include "recording/AnimationEncoder.h"
+#include "recording/FrameCanvas.h"
+#include "recording/HeldFrame.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "backend/recording/FrameCopy.h"
+#include "recording/FrameCopy.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "backend/recording/HeldFrame.h"
+#include "recording/HeldFrame.h"
 
 #include <algorithm>
 

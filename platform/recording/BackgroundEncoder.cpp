@@ -5,8 +5,8 @@
 // sees the same frames in the same order as it would on the run loop, so it
 // writes the same bytes.
 
-#include "backend/recording/AnimationEncoder.h"
-#include "backend/recording/FrameCopy.h"
+#include "recording/AnimationEncoder.h"
+#include "recording/FrameCopy.h"
 
 #include <condition_variable>
 #include <deque>
