@@ -28,7 +28,7 @@ description=$(field Description)
 
 # libsdl2 is the window module's alone: the programs open the module at run
 # time, as they open Mesa's driver (through EGL) and libheif, whose HEVC
-# decoder is a plugin of its own from libheif 1.16 on.
+# and AV1 decoders are plugins of their own from libheif 1.16 on.
 depends=$(field Depends)
 clauses=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 depended=$(sed 's/ .*//' <<<"$clauses")
@@ -37,6 +37,12 @@ for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0 libgl1-
 done
 grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
     fail "Depends names no HEVC decoder plugin for the libheif that has them: $depends"
+grep -qE '(^|\| *)libheif-plugin-dav1d( |$)' <<<"$clauses" ||
+    fail "Depends names no AV1 decoder plugin for the libheif that has them: $depends"
+# libjxl, opened at run time by the file name of the library built against,
+# is recommended by the name of the package that holds that file.
+recommends=$(field Recommends)
+grep -qE '^libjxl[0-9.]+$' <<<"$recommends" || fail "Recommends names no libjxl: '$recommends'"
 
 # installed_satisfies ALTERNATIVE: the package is installed here (for any
 # architecture), at a version that the relation, if any, allows.
@@ -61,6 +67,7 @@ while read -r clause; do
     done
     [ -n "$satisfied" ] || fail "nothing installed here satisfies '$clause' of Depends"
 done <<<"$clauses"
+installed_satisfies "$recommends" || fail "the recommended $recommends is not installed here"
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx './' || true)

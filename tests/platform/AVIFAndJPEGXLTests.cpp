@@ -137,3 +137,36 @@ INSTANTIATE_TEST_SUITE_P(, AVIFAndJPEGXLLayouts, testing::ValuesIn(layoutCases()
                          });
 
 }
+
+namespace {
+
+// The limit is kept before any pixel is decoded: one pixel past it, the
+// header alone refuses the photo. (libheif bounds each side by the limit's
+// square root, so an AVIF that fits is shown under a square limit.)
+TEST(AVIFAndJPEGXL, APhotoPastThePixelLimitIsRefused)
+{
+    const Samples samples = photoSamples(64, 48, 3, 8);
+    std::string missing;
+    const struct {
+        const char* format;
+        Bytes file;
+    } files[] = {{"AVIF", encodeAVIF(samples, AVIFOptions{}, missing)}, {"JPEG XL", encodeJPEGXL(samples, {})}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.format);
+        if (file.file.empty()) {
+            ADD_FAILURE() << "no file was made: " << missing;
+            continue;
+        }
+        for (const std::uint64_t limit : {std::uint64_t{64 * 48 - 1}, std::uint64_t{64 * 64}}) {
+            Ref<CGImageSource> source = sourceOf(file.file);
+            source->setMaxPixels(limit);
+            imageio::Properties properties;
+            std::string failure;
+            const bool fits = limit == 64 * 64;
+            EXPECT_EQ(source->properties(properties, failure), fits) << failure;
+            EXPECT_EQ(bool(source->createImage(failure)), fits) << failure;
+        }
+    }
+}
+
+}
