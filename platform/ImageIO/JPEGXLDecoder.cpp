@@ -126,9 +126,38 @@ ColorConversion conversionOf(const Libjxl& jxl, JxlDecoder* decoder, const JxlBa
     return ColorConversion::fromICC(profile.data(), profile.size(), PixelLayout::rgba, problem);
 }
 
-// 8-bit RGBA, whatever the file's depth: libjxl rounds from the samples it
-// decodes (kept as floating point) to the nearest.
+// 8-bit RGBA, for 8-bit images, straight into the canvas; deeper ones (and
+// floating point) as 16-bit RGBA, row by row, rounded to 8 bits here: libjxl's
+// own reduction to 8 bits does not round every sample to the nearest.
 constexpr JxlPixelFormat rgba8{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+constexpr JxlPixelFormat rgba16{4, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+
+bool isDeep(const JxlBasicInfo& info)
+{
+    return info.bits_per_sample > 8 || info.exponent_bits_per_sample > 0 || info.alpha_bits > 8;
+}
+
+// Called by libjxl's threads for runs of pixels of different rows at once.
+void takeDeepPixels(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels)
+{
+    Canvas& canvas = *static_cast<Canvas*>(opaque);
+    if (y >= canvas.height() || x > canvas.width() || count > canvas.width() - x)
+        return;
+    const auto* in = static_cast<const std::uint16_t*>(pixels);
+    std::uint8_t* out = canvas.row(y) + x * 4;
+    for (std::size_t i = 0; i < count * 4; ++i)
+        out[i] = eightBitsOf(in[i], 65535);
+}
+
+bool setOutput(const Libjxl& jxl, JxlDecoder* decoder, const JxlBasicInfo& info, Canvas& canvas)
+{
+    if (isDeep(info))
+        return jxl.JxlDecoderSetImageOutCallback(decoder, &rgba16, takeDeepPixels, &canvas) == JXL_DEC_SUCCESS;
+    std::size_t size = 0;
+    return jxl.JxlDecoderImageOutBufferSize(decoder, &rgba8, &size) == JXL_DEC_SUCCESS &&
+           size == canvas.bytesPerRow() * canvas.height() &&
+           jxl.JxlDecoderSetImageOutBuffer(decoder, &rgba8, canvas.row(0), size) == JXL_DEC_SUCCESS;
+}
 
 bool decodeFirstFrame(const Session& session, const Request& request, const JxlBasicInfo& info, Decoded& decoded,
                       std::string& failure)
@@ -145,12 +174,9 @@ bool decodeFirstFrame(const Session& session, const Request& request, const JxlB
             continue;
         }
         if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
-            std::size_t size = 0;
             if (!canvas.allocate(info.xsize, info.ysize, request.maxPixels, false, failure))
                 return false;
-            if (jxl.JxlDecoderImageOutBufferSize(decoder, &rgba8, &size) != JXL_DEC_SUCCESS ||
-                size != canvas.bytesPerRow() * canvas.height() ||
-                jxl.JxlDecoderSetImageOutBuffer(decoder, &rgba8, canvas.row(0), size) != JXL_DEC_SUCCESS) {
+            if (!setOutput(jxl, decoder, info, canvas)) {
                 failure = broken("its pixels do not fit its size");
                 return false;
             }

@@ -29,7 +29,8 @@ namespace imageio {
     function(JxlDecoderGetICCProfileSize)        \
     function(JxlDecoderGetColorAsICCProfile)     \
     function(JxlDecoderImageOutBufferSize)       \
-    function(JxlDecoderSetImageOutBuffer)
+    function(JxlDecoderSetImageOutBuffer)        \
+    function(JxlDecoderSetImageOutCallback)
 
 #define PELORIN_LIBJXL_THREADS_FUNCTIONS(function)  \
     function(JxlResizableParallelRunner)            \
