@@ -125,23 +125,23 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
     return ColorConversion::fromCodedColour(colour, layout, problem);
 }
 
-// The decoded plane's rows into the canvas as 8-bit RGBA: from 8 bits a
-// sample, or from a deeper `bits`, little-endian in 16.
-void copyRows(const std::uint8_t* plane, std::size_t stride, int bits, int channels, Canvas& canvas)
+// The decoded plane's rows into the canvas as 8-bit RGBA: from a byte a
+// sample, or from `bits` in two, little-endian.
+void copyRows(const std::uint8_t* plane, std::size_t stride, int bytesPerSample, int bits, int channels,
+              Canvas& canvas)
 {
     const std::uint32_t maximum = (std::uint32_t{1} << bits) - 1;
-    const int bytesPerSample = bits > 8 ? 2 : 1;
     for (std::size_t y = 0; y < canvas.height(); ++y) {
         const std::uint8_t* in = plane + y * stride;
         std::uint8_t* out = canvas.row(y);
-        if (channels == 4 && bits == 8) {
+        if (channels == 4 && bytesPerSample == 1) {
             std::memcpy(out, in, canvas.bytesPerRow());
             continue;
         }
         for (std::size_t x = 0; x < canvas.width(); ++x, out += 4) {
             out[3] = 255;
             for (int c = 0; c < channels; ++c, in += bytesPerSample)
-                out[c] = bits == 8 ? in[0] : eightBitsOf(in[0] | std::uint32_t{in[1]} << 8, maximum);
+                out[c] = bytesPerSample == 1 ? in[0] : eightBitsOf(in[0] | std::uint32_t{in[1]} << 8, maximum);
         }
     }
 }
@@ -194,7 +194,7 @@ bool decodeHandle(const Libheif& heif, Format format, const heif_image_handle* h
     if (!canvas.allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), request.maxPixels,
                          false, failure))
         return false;
-    copyRows(plane, static_cast<std::size_t>(stride), bits, channels, canvas);
+    copyRows(plane, static_cast<std::size_t>(stride), bytesPerSample, bits, channels, canvas);
     canvas.opaque = !hasAlpha;
     const bool premultiplied = hasAlpha && heif.heif_image_handle_is_premultiplied_alpha(handle);
     std::string problem;
