@@ -106,9 +106,14 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
             return {};
         return ColorConversion::fromICC(profile.data(), profile.size(), layout, problem);
     }
-    heif_color_profile_nclx* nclx = nullptr;
-    if (type != heif_color_profile_type_nclx ||
-        heif.heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    if (type != heif_color_profile_type_nclx)
+        return {};
+    heif_color_profile_nclx* made = nullptr;
+    const heif_error error = heif.heif_image_handle_get_nclx_color_profile(handle, &made);
+    // libheif may have made the profile before it found a value it refuses.
+    const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+        made, heif.heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
         return {};
     CodedColour colour;
     colour.primaries = nclx->color_primaries;
@@ -121,7 +126,6 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
     colour.blue[1] = nclx->color_primary_blue_y;
     colour.white[0] = nclx->color_primary_white_x;
     colour.white[1] = nclx->color_primary_white_y;
-    heif.heif_nclx_color_profile_free(nclx);
     return ColorConversion::fromCodedColour(colour, layout, problem);
 }
 
