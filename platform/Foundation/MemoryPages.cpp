@@ -106,9 +106,15 @@ bool movePages(void* from, void* to, std::size_t size)
     if (sources.empty() || privateAnonymousMappings(first + shift, end + shift).empty())
         return false;
     // A move takes one mapping at a time (a range advised otherwise is one of its own).
+    // The source's range stays mapped, fresh pages in place of those moved:
+    // its mapping may be a part of one the allocator shares out (a thread's
+    // arena), where a hole would fault the next allocation made there. A
+    // kernel without MREMAP_DONTUNMAP (before Linux 5.7) refuses the move,
+    // and the bytes are copied.
     for (const Mapping& piece : sources) {
         void* moved = ::mremap(reinterpret_cast<void*>(piece.start), piece.end - piece.start, piece.end - piece.start,
-                               MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(piece.start + shift));
+                               MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                               reinterpret_cast<void*>(piece.start + shift));
         if (moved == MAP_FAILED) {
             // The pages moved so far are in place; the rest are copied.
             std::memcpy(reinterpret_cast<void*>(piece.start + shift), reinterpret_cast<void*>(piece.start),

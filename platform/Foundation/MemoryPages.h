@@ -23,7 +23,8 @@ void releasePages(void* data, std::size_t size);
 // pages, not copying them, where both are private anonymous memory mapped
 // on their own (never the allocator's heap, a file or shared memory) and sit
 // at the same offset within a page: the whole pages of `from` then take the
-// place of `to`'s, and only the bytes at either end are copied. `from`'s
-// whole pages are gone after it (unmapped); the memory is freed as ever.
-// False, with nothing changed, where they cannot be moved.
+// place of `to`'s, and only the bytes at either end are copied. What `from`'s
+// whole pages held is gone after it (they stay mapped, and read as zeros);
+// the memory is freed as ever. False, with nothing changed, where they
+// cannot be moved.
 bool movePages(void* from, void* to, std::size_t size);

@@ -417,7 +417,8 @@ TEST(WorkGroup, RunsEveryJobAndCanBeWaitedOnFromTheQueuesOwnWorker)
 
 // Pages move only between private anonymous mappings of their own, at the
 // same offset within a page: then the destination holds the source's bytes
-// and the source's whole pages are gone; otherwise nothing changes.
+// and the source's whole pages, still mapped (the allocator may share out
+// the rest of their mapping), hold nothing; otherwise nothing changes.
 TEST(MovePages, MoveBetweenPrivateAnonymousMappingsAtTheSameOffsetAndNowhereElse)
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -459,8 +460,10 @@ TEST(MovePages, MoveBetweenPrivateAnonymousMappingsAtTheSameOffsetAndNowhereElse
         // The bytes beside the destination's are its own still.
         EXPECT_EQ(destination[offset - 1], 9);
         EXPECT_EQ(destination[offset + size], 9);
-        unsigned char resident = 0;
-        EXPECT_EQ(::mincore(source + 2 * page, page, &resident) != 0, moved) << "a whole page of the source is unmapped";
+        unsigned char resident = 1;
+        EXPECT_EQ(::mincore(source + 2 * page, page, &resident), 0) << "a whole page of the source is unmapped";
+        EXPECT_EQ(resident & 1, moved ? 0 : 1) << "a whole page of the source is still resident";
+        EXPECT_EQ(source[2 * page], moved ? 0 : static_cast<std::uint8_t>(1 + (2 * page - 16) % 251));
         ::munmap(source, size + page);
         ::munmap(destination, size + page);
     }
