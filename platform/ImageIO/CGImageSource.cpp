@@ -184,7 +184,7 @@ const Codec* codecOf(Input input, std::string& failure)
     }
     const Codec* codec = codecFor(formatOf(input));
     if (!codec)
-        failure = "not an image in a format we read (JPEG, PNG, WebP, HEIF, GIF)";
+        failure = "not an image in a format we read (JPEG, PNG, WebP, HEIF, AVIF, JPEG XL, GIF)";
     return codec;
 }
 

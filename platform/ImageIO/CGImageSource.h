@@ -3,9 +3,10 @@
 // can be read without decoding its pixels, decoded whole or to a thumbnail.
 //
 // The format is told by the bytes, not by the file's name: JPEG, PNG, WebP,
-// HEIF/HEIC, GIF (its first frame). Every image handed out stands upright:
-// the orientation the file records (EXIF, or HEIF's own transforms) is
-// already applied, and width and height are the upright ones.
+// HEIF/HEIC, AVIF, JPEG XL, GIF (its first frame). Every image handed out
+// stands upright: the orientation the file records (EXIF, HEIF's own
+// transforms, JPEG XL's) is already applied, and width and height are the
+// upright ones.
 //
 // Nothing here trusts a header: an image past maxPixels is refused before
 // any pixel buffer exists, and every size is formed in 64 bits. A file that
@@ -38,7 +39,7 @@ namespace imageio {
 // The largest image decoded, in pixels: 2^28 (a 16384 x 16384 photo).
 constexpr std::uint64_t maxPixels = std::uint64_t{1} << 28;
 
-enum class Format { unknown, jpeg, png, webp, heif, gif };
+enum class Format { unknown, jpeg, png, webp, heif, avif, jxl, gif };
 const char* nameOf(Format format);
 
 // EXIF orientation, 1 to 8: 1 is upright; 6 needs a quarter turn clockwise.

@@ -21,6 +21,12 @@ struct Input {
 void fillMissingRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count, bool opaque);
 // How the rows fillMissingRows filled look, for a warning.
 const char* missingPartNote(bool opaque);
+// A sample of 0 to `maximum` (a depth past 8 bits) as 8 bits, to the nearest.
+inline std::uint8_t eightBitsOf(std::uint32_t sample, std::uint32_t maximum)
+{
+    sample = sample < maximum ? sample : maximum;
+    return static_cast<std::uint8_t>((sample * 255 + maximum / 2) / maximum);
+}
 // RGBA with straight alpha to premultiplied, in place.
 void premultiplyRows(std::uint8_t* rows, std::size_t bytesPerRow, std::size_t width, std::size_t count);
 
@@ -129,6 +135,8 @@ bool readHEIFProperties(Input input, const Request& request, Properties& propert
 bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::string& failure);
 bool readGIFProperties(Input input, const Request& request, Properties& properties, std::string& failure);
 bool decodeGIF(Input input, const Request& request, Decoded& decoded, std::string& failure);
+bool readJPEGXLProperties(Input input, const Request& request, Properties& properties, std::string& failure);
+bool decodeJPEGXL(Input input, const Request& request, Decoded& decoded, std::string& failure);
 
 // True when the orientation turns or mirrors the stored image (2 to 8).
 bool isTurned(Orientation orientation);

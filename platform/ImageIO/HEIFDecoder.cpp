@@ -1,7 +1,9 @@
-// HEIF and HEIC (and AVIF) through libheif: the primary image with the
-// file's own transforms (rotation, mirroring, cropping) applied, in sRGB
-// when its colr box gives it a colour profile (ICC) or other primaries and
-// transfer (nclx; libheif itself applies the matrix from YCbCr).
+// HEIF and HEIC, and AVIF, through libheif (HEVC and AV1 pictures): the
+// primary image with the file's own transforms (rotation, mirroring,
+// cropping) applied, in sRGB when its colr box gives it a colour profile
+// (ICC) or other primaries and transfer (nclx; libheif itself applies the
+// matrix from YCbCr). Depths past 8 bits are taken from libheif at 16 bits
+// and rounded to 8 here: libheif's own reduction drops the low bits.
 
 #include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
@@ -25,9 +27,10 @@ using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_hand
 using Image = std::unique_ptr<heif_image, void (*)(const heif_image*)>;
 using Options = std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)>;
 
-std::string failureOf(const heif_error& error)
+std::string failureOf(Format format, const heif_error& error)
 {
-    return std::string("broken HEIF data (") + (error.message ? error.message : "unknown error") + ")";
+    return std::string("broken ") + nameOf(format) + " data (" + (error.message ? error.message : "unknown error") +
+           ")";
 }
 
 std::uint64_t squareRoot(std::uint64_t value)
@@ -40,8 +43,8 @@ std::uint64_t squareRoot(std::uint64_t value)
     return root;
 }
 
-bool openPrimary(const Libheif& heif, Input input, const Request& request, Context& context, Handle& handle,
-                 std::string& failure)
+bool openPrimary(const Libheif& heif, Format format, Input input, const Request& request, Context& context,
+                 Handle& handle, std::string& failure)
 {
     context.reset(heif.heif_context_alloc());
     if (!context) {
@@ -57,14 +60,14 @@ bool openPrimary(const Libheif& heif, Input input, const Request& request, Conte
     heif_error error =
         heif.heif_context_read_from_memory_without_copy(context.get(), input.bytes, input.size, nullptr);
     if (error.code != heif_error_Ok) {
-        failure = failureOf(error);
+        failure = failureOf(format, error);
         return false;
     }
     heif_image_handle* primary = nullptr;
     error = heif.heif_context_get_primary_image_handle(context.get(), &primary);
     handle.reset(primary);
     if (error.code != heif_error_Ok || !handle) {
-        failure = failureOf(error);
+        failure = failureOf(format, error);
         return false;
     }
     return checkSize(static_cast<std::uint32_t>(heif.heif_image_handle_get_width(handle.get())),
@@ -103,9 +106,14 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
             return {};
         return ColorConversion::fromICC(profile.data(), profile.size(), layout, problem);
     }
-    heif_color_profile_nclx* nclx = nullptr;
-    if (type != heif_color_profile_type_nclx ||
-        heif.heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    if (type != heif_color_profile_type_nclx)
+        return {};
+    heif_color_profile_nclx* made = nullptr;
+    const heif_error error = heif.heif_image_handle_get_nclx_color_profile(handle, &made);
+    // libheif may have made the profile before it found a value it refuses.
+    const std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+        made, heif.heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
         return {};
     CodedColour colour;
     colour.primaries = nclx->color_primaries;
@@ -118,29 +126,51 @@ ColorConversion conversionOf(const Libheif& heif, const heif_image_handle* handl
     colour.blue[1] = nclx->color_primary_blue_y;
     colour.white[0] = nclx->color_primary_white_x;
     colour.white[1] = nclx->color_primary_white_y;
-    heif.heif_nclx_color_profile_free(nclx);
     return ColorConversion::fromCodedColour(colour, layout, problem);
+}
+
+// The decoded plane's rows into the canvas as 8-bit RGBA: from a byte a
+// sample, or from `bits` in two, little-endian.
+void copyRows(const std::uint8_t* plane, std::size_t stride, int bytesPerSample, int bits, int channels,
+              Canvas& canvas)
+{
+    const std::uint32_t maximum = (std::uint32_t{1} << bits) - 1;
+    for (std::size_t y = 0; y < canvas.height(); ++y) {
+        const std::uint8_t* in = plane + y * stride;
+        std::uint8_t* out = canvas.row(y);
+        if (channels == 4 && bytesPerSample == 1) {
+            std::memcpy(out, in, canvas.bytesPerRow());
+            continue;
+        }
+        for (std::size_t x = 0; x < canvas.width(); ++x, out += 4) {
+            out[3] = 255;
+            for (int c = 0; c < channels; ++c, in += bytesPerSample)
+                out[c] = bytesPerSample == 1 ? in[0] : eightBitsOf(in[0] | std::uint32_t{in[1]} << 8, maximum);
+        }
+    }
 }
 
 // `colours`: the image whose colr box tells the pixels' colours (a
 // thumbnail without a box of its own has its photo's).
-bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const heif_image_handle* colours,
-                  const Request& request, Canvas& canvas, std::string& warning, std::string& failure)
+bool decodeHandle(const Libheif& heif, Format format, const heif_image_handle* handle,
+                  const heif_image_handle* colours, const Request& request, Canvas& canvas, std::string& warning,
+                  std::string& failure)
 {
     const bool hasAlpha = heif.heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool deep = heif.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
     Options options(heif.heif_decoding_options_alloc(), heif.heif_decoding_options_free);
     if (!options) {
         failure = "libheif could not start";
         return false;
     }
     options->ignore_transformations = 0;
+    const heif_chroma chroma = deep ? (hasAlpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* decoded = nullptr;
-    const heif_error error =
-        heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                          hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    const heif_error error = heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB, chroma, options.get());
     Image image(decoded, heif.heif_image_release);
     if (error.code != heif_error_Ok || !image) {
-        failure = failureOf(error);
+        failure = failureOf(format, error);
         return false;
     }
     int stride = 0;
@@ -152,33 +182,23 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const he
     const int statedWidth = heif.heif_image_handle_get_width(handle);
     const int statedHeight = heif.heif_image_handle_get_height(handle);
     if (width != statedWidth || height != statedHeight) {
-        failure = "broken HEIF data (its pixels are " + std::to_string(width) + " x " + std::to_string(height) +
-                  ", its header says " + std::to_string(statedWidth) + " x " + std::to_string(statedHeight) + ")";
+        failure = std::string("broken ") + nameOf(format) + " data (its pixels are " + std::to_string(width) +
+                  " x " + std::to_string(height) + ", its header says " + std::to_string(statedWidth) + " x " +
+                  std::to_string(statedHeight) + ")";
         return false;
     }
-    const int bytesPerPixel = hasAlpha ? 4 : 3;
-    if (!plane || width <= 0 || height <= 0 || stride < width * bytesPerPixel ||
-        heif.heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != bytesPerPixel * 8) {
-        failure = "a HEIF image that could not be made 8-bit RGB";
+    const int channels = hasAlpha ? 4 : 3;
+    const int bits = deep ? heif.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    const int bytesPerSample = deep ? 2 : 1;
+    if (!plane || width <= 0 || height <= 0 || stride < width * channels * bytesPerSample || bits < 8 || bits > 16 ||
+        heif.heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != channels * bytesPerSample * 8) {
+        failure = std::string("a ") + nameOf(format) + " image that could not be made RGB";
         return false;
     }
     if (!canvas.allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), request.maxPixels,
                          false, failure))
         return false;
-    for (std::size_t y = 0; y < canvas.height(); ++y) {
-        const std::uint8_t* in = plane + y * static_cast<std::size_t>(stride);
-        std::uint8_t* out = canvas.row(y);
-        if (hasAlpha) {
-            std::memcpy(out, in, canvas.bytesPerRow());
-            continue;
-        }
-        for (std::size_t x = 0; x < canvas.width(); ++x, in += 3, out += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 255;
-        }
-    }
+    copyRows(plane, static_cast<std::size_t>(stride), bytesPerSample, bits, channels, canvas);
     canvas.opaque = !hasAlpha;
     const bool premultiplied = hasAlpha && heif.heif_image_handle_is_premultiplied_alpha(handle);
     std::string problem;
@@ -195,6 +215,7 @@ bool decodeHandle(const Libheif& heif, const heif_image_handle* handle, const he
 // the image goes before the context it belongs to.
 struct Primary {
     const Libheif* heif = nullptr;
+    Format format = Format::heif;
     Context context{nullptr, nullptr};
     Handle handle{nullptr, nullptr};
 };
@@ -204,9 +225,10 @@ bool openPrimaryImage(Input input, const Request& request, Primary& primary, std
     primary.heif = libheif(failure);
     if (!primary.heif)
         return false;
+    primary.format = formatOf(input);
     primary.context = Context(nullptr, primary.heif->heif_context_free);
     primary.handle = Handle(nullptr, primary.heif->heif_image_handle_release);
-    return openPrimary(*primary.heif, input, request, primary.context, primary.handle, failure);
+    return openPrimary(*primary.heif, primary.format, input, request, primary.context, primary.handle, failure);
 }
 
 }
@@ -217,7 +239,7 @@ bool readHEIFProperties(Input input, const Request& request, Properties& propert
     if (!openPrimaryImage(input, request, primary, failure))
         return false;
     const Libheif& heif = *primary.heif;
-    properties.format = Format::heif;
+    properties.format = primary.format;
     properties.width = static_cast<std::size_t>(heif.heif_image_handle_get_width(primary.handle.get()));
     properties.height = static_cast<std::size_t>(heif.heif_image_handle_get_height(primary.handle.get()));
     properties.orientation = 1;   // the file's transforms are applied on decoding
@@ -231,16 +253,21 @@ bool decodeHEIF(Input input, const Request& request, Decoded& decoded, std::stri
     if (!openPrimaryImage(input, request, primary, failure))
         return false;
     const Libheif& heif = *primary.heif;
+    // Debian's libheif from 1.16 on decodes AV1 through a plugin of its own.
+    if (primary.format == Format::avif && !heif.heif_have_decoder_for_format(heif_compression_AV1)) {
+        failure = "AVIF photos need an AV1 decoder for libheif (libheif-plugin-dav1d or libheif-plugin-aomdec)";
+        return false;
+    }
     Handle thumbnail = request.thumbnailSize > 0 ? thumbnailOf(heif, primary.handle.get(), request.thumbnailSize)
                                                  : Handle(nullptr, heif.heif_image_handle_release);
     if (thumbnail) {
         const bool ownColours =
             heif.heif_image_handle_get_color_profile_type(thumbnail.get()) != heif_color_profile_type_not_present;
-        if (decodeHandle(heif, thumbnail.get(), ownColours ? thumbnail.get() : primary.handle.get(), request,
+        if (decodeHandle(heif, primary.format, thumbnail.get(), ownColours ? thumbnail.get() : primary.handle.get(), request,
                          decoded.canvas, decoded.warning, failure))
             return true;
     }
-    return decodeHandle(heif, primary.handle.get(), primary.handle.get(), request, decoded.canvas, decoded.warning,
+    return decodeHandle(heif, primary.format, primary.handle.get(), primary.handle.get(), request, decoded.canvas, decoded.warning,
                         failure);
 }
 

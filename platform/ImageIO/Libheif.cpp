@@ -1,6 +1,6 @@
 #include "ImageIO/Libheif.h"
 
-#include <dlfcn.h>
+#include "ImageIO/LazyLibrary.h"
 
 #include <mutex>
 
@@ -15,26 +15,16 @@ struct Loaded {
     std::string failure;   // empty when loaded
 };
 
-Loaded load()
+bool load(Loaded& loaded)
 {
-    Loaded loaded;
-    // Kept open for the rest of the process, as a linked library would be.
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        loaded.failure = std::string("HEIF photos need ") + soname + ": " + (reason ? reason : "it cannot be opened");
-        return loaded;
-    }
-#define PELORIN_LIBHEIF_RESOLVE(name)                                                                   \
-    loaded.functions.name = reinterpret_cast<decltype(loaded.functions.name)>(dlsym(library, #name)); \
-    if (!loaded.functions.name) {                                                                       \
-        loaded.failure = std::string(soname) + " lacks " #name;                                         \
-        return loaded;                                                                                  \
-    }
+    void* library = openLibrary(soname, "HEIF and AVIF", loaded.failure);
+    if (!library)
+        return false;
+#define PELORIN_LIBHEIF_RESOLVE(name) PELORIN_RESOLVE_FUNCTION(loaded.functions, library, soname, name, loaded.failure)
     PELORIN_LIBHEIF_FUNCTIONS(PELORIN_LIBHEIF_RESOLVE)
 #undef PELORIN_LIBHEIF_RESOLVE
     loaded.functions.heif_init(nullptr);
-    return loaded;
+    return true;
 }
 
 }
@@ -43,7 +33,7 @@ const Libheif* libheif(std::string& failure)
 {
     static std::once_flag once;
     static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
+    std::call_once(once, [] { load(loaded); });
     if (!loaded.failure.empty()) {
         failure = loaded.failure;
         return nullptr;

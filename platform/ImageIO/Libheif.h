@@ -13,6 +13,7 @@ namespace imageio {
 // The functions the HEIF decoder calls, under their own names.
 #define PELORIN_LIBHEIF_FUNCTIONS(function)              \
     function(heif_init)                                  \
+    function(heif_have_decoder_for_format)               \
     function(heif_context_alloc)                         \
     function(heif_context_free)                          \
     function(heif_context_set_maximum_image_size_limit)  \
@@ -22,6 +23,7 @@ namespace imageio {
     function(heif_image_handle_get_width)                \
     function(heif_image_handle_get_height)               \
     function(heif_image_handle_has_alpha_channel)        \
+    function(heif_image_handle_get_luma_bits_per_pixel)  \
     function(heif_image_handle_is_premultiplied_alpha)   \
     function(heif_image_handle_get_list_of_thumbnail_IDs) \
     function(heif_image_handle_get_thumbnail)            \
@@ -37,7 +39,8 @@ namespace imageio {
     function(heif_image_get_plane_readonly)              \
     function(heif_image_get_width)                       \
     function(heif_image_get_height)                      \
-    function(heif_image_get_bits_per_pixel)
+    function(heif_image_get_bits_per_pixel)              \
+    function(heif_image_get_bits_per_pixel_range)
 
 struct Libheif {
 #define PELORIN_LIBHEIF_POINTER(name) decltype(&::name) name = nullptr;

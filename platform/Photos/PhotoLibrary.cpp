@@ -325,7 +325,7 @@ std::vector<Photo> droppedPhotos(const std::vector<std::string>& dropped, LeftOu
         if (stat(path.c_str(), &status) != 0)
             continue;
         if (!isPhotoName(path))
-            log.leaveOut(path, "not named as an image in a format we read (JPEG, PNG, WebP, HEIF, GIF)");
+            log.leaveOut(path, "not named as an image in a format we read (JPEG, PNG, WebP, HEIF, AVIF, JPEG XL, GIF)");
         else if (!S_ISREG(status.st_mode))
             log.leaveOut(path, notAFile);
         else
@@ -368,7 +368,7 @@ void LeftOutLog::leaveOut(const std::string& path, const std::string& why)
 bool isPhotoName(const std::string& name)
 {
     static const std::unordered_set<std::string> extensions{"jpg", "jpeg", "jpe", "jfif", "png", "webp",
-                                                            "heic", "heif", "hif", "gif"};
+                                                            "heic", "heif", "hif", "avif", "jxl", "gif"};
     const std::size_t dot = name.find_last_of("./");
     if (dot == std::string::npos || name[dot] != '.' || dot + 1 == name.size() || name.size() - dot > 6)
         return false;

@@ -67,7 +67,7 @@ private:
     std::unordered_set<std::string> said_;
 };
 
-// A name the photo formats we read (JPEG, PNG, WebP, HEIF, GIF) go by.
+// A name the photo formats we read (JPEG, PNG, WebP, HEIF, AVIF, JPEG XL, GIF) go by.
 bool isPhotoName(const std::string& name);
 
 // Lists the folder. Photos dropped in from elsewhere (absolute paths,

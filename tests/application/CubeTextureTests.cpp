@@ -2,6 +2,7 @@
 #include "EGLViewProbe.h"
 #include "HeadlessHost.h"
 #include "TestImage.h"
+#include "platform/AVIFAndJPEGXLEncoders.h"
 #include "platform/ImageEncoders.h"
 
 #include "Foundation/NSData.h"
@@ -380,6 +381,7 @@ std::vector<PhotoFile> photoFiles()
 {
     const Bytes rgb = quadrantPixels(photoWidth, photoHeight, upright, 3);
     const Bytes rgba = quadrantPixels(photoWidth, photoHeight, upright, 4);
+    std::string missingAVIF;
     const std::vector<std::array<std::uint8_t, 3>> palette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     const Bytes indices = quadrantPixels(photoWidth, photoHeight, Quadrants{{0}, {1}, {2}, {3}}, 1);
     JPEGOptions progressive;
@@ -403,6 +405,8 @@ std::vector<PhotoFile> photoFiles()
         {"WebP", encodeWebP(photoWidth, photoHeight, rgba, false), 24},
         {"GIF", encodeGIF(int(photoWidth), int(photoHeight), palette, {frame}), 0},
         {"HEIC", encodeHEIC(photoWidth, photoHeight, rgb, false), 24},
+        {"AVIF", encodeAVIF(eightBitSamples(photoWidth, photoHeight, rgb, 3), AVIFOptions{}, missingAVIF), 24},
+        {"JPEG XL", encodeJPEGXL(eightBitSamples(photoWidth, photoHeight, rgb, 3), JPEGXLOptions{}), 24},
     };
     // How a photo turned by each orientation is stored.
     const Quadrants stored[8] = {{red, green, blue, white}, {green, red, white, blue}, {white, blue, green, red},
@@ -413,9 +417,13 @@ std::vector<PhotoFile> photoFiles()
         const std::size_t width = sideways ? photoHeight : photoWidth, height = sideways ? photoWidth : photoHeight;
         JPEGOptions options;
         options.app1 = exifBlock(orientation);
-        files.push_back({"JPEG in orientation " + std::to_string(orientation),
-                         encodeJPEG(width, height, quadrantPixels(width, height, stored[orientation - 1], 3), options),
+        const Bytes pixels = quadrantPixels(width, height, stored[orientation - 1], 3);
+        files.push_back({"JPEG in orientation " + std::to_string(orientation), encodeJPEG(width, height, pixels, options),
                          24});
+        files.push_back({"JPEG XL in orientation " + std::to_string(orientation),
+                         encodeJPEGXL(eightBitSamples(width, height, pixels, 3),
+                                      JPEGXLOptions{.lossless = true, .orientation = orientation}),
+                         0});
     }
     return files;
 }
@@ -424,8 +432,8 @@ TEST_F(CubeTexture, APhotoOfEachFormatShowsUpright)
 {
     for (const PhotoFile& file : photoFiles()) {
         SCOPED_TRACE(file.name);
-        if (file.bytes.empty() && file.name == "HEIC")
-            continue;   // libheif without an HEVC encoder here
+        if (file.bytes.empty() && (file.name == "HEIC" || file.name == "AVIF"))
+            continue;   // libheif without an HEVC or AV1 encoder here
         Ref<UIImage> photo = UIImage::imageWithData(NSData::dataWithBytes(file.bytes.data(), file.bytes.size()));
         ASSERT_TRUE(photo);
         view->setCubeTexture(photo);

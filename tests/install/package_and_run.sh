@@ -28,8 +28,8 @@ description=$(field Description)
 
 # libsdl2 is the window module's alone: the programs open the module at run
 # time, as they open Mesa's driver (through EGL) and libheif, whose HEVC
-# decoder is a plugin of its own from libheif 1.16 on. The text asks
-# fontconfig for Helvetica, whose metrics the interface was designed with.
+# and AV1 decoders are plugins of their own from libheif 1.16 on. The text
+# asks fontconfig for Helvetica, whose metrics the interface was designed with.
 depends=$(field Depends)
 clauses=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 depended=$(sed 's/ .*//' <<<"$clauses")
@@ -40,6 +40,12 @@ grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
     fail "Depends names no HEVC decoder plugin for the libheif that has them: $depends"
 grep -qxF 'fonts-urw-base35 | fonts-texgyre' <<<"$clauses" ||
     fail "Depends names no face of Helvetica's metrics, which the interface's text is set in: $depends"
+grep -qE '(^|\| *)libheif-plugin-dav1d( |$)' <<<"$clauses" ||
+    fail "Depends names no AV1 decoder plugin for the libheif that has them: $depends"
+# libjxl, opened at run time by the file name of the library built against,
+# is recommended by the name of the package that holds that file.
+recommends=$(field Recommends)
+grep -qE '^libjxl[0-9.]+$' <<<"$recommends" || fail "Recommends names no libjxl: '$recommends'"
 
 # installed_satisfies ALTERNATIVE: the package is installed here (for any
 # architecture), at a version that the relation, if any, allows.
@@ -64,6 +70,7 @@ while read -r clause; do
     done
     [ -n "$satisfied" ] || fail "nothing installed here satisfies '$clause' of Depends"
 done <<<"$clauses"
+installed_satisfies "$recommends" || fail "the recommended $recommends is not installed here"
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx './' || true)

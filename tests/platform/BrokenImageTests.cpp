@@ -1,6 +1,7 @@
 // Broken, short, oversized and foreign files: each is refused, or shown as
 // far as it goes, and says so in exactly one log line naming the file.
 
+#include "AVIFAndJPEGXLEncoders.h"
 #include "ImageTestSupport.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
@@ -33,6 +34,17 @@ Bytes noise(std::size_t count, unsigned modulo = 256)
         byte = static_cast<std::uint8_t>((state >> 16) % modulo);
     }
     return bytes;
+}
+
+Bytes noisyAVIF()
+{
+    std::string missing;
+    return encodeAVIF(eightBitSamples(side, side, noise(side * side * 3), 3), AVIFOptions{}, missing);
+}
+
+Bytes noisyJPEGXL(bool lossless)
+{
+    return encodeJPEGXL(eightBitSamples(side, side, noise(side * side * 3), 3), JPEGXLOptions{.lossless = lossless});
 }
 
 Bytes firstPart(Bytes file, double share)
@@ -267,6 +279,19 @@ const BrokenCase brokenCases[] = {
     // same up to the reason.
     {"HEIC whose grid disagrees with its image", [] { return fromCorpus("heic-grid-disagreeing-with-its-image.heic"); },
      Outcome::refused, "broken HEIF data"},
+    {"AVIF cut in half", [] { return firstPart(noisyAVIF(), 0.5); }, Outcome::refused, "broken AVIF data"},
+    {"JPEG XL cut in half", [] { return firstPart(noisyJPEGXL(false), 0.5); }, Outcome::refused,
+     "broken JPEG XL data"},
+    {"lossless JPEG XL cut in half", [] { return firstPart(noisyJPEGXL(true), 0.5); }, Outcome::refused,
+     "broken JPEG XL data"},
+    {"JPEG XL signature before noise",
+     [] {
+         Bytes file{0xFF, 0x0A};
+         const Bytes rest = noise(600);
+         file.insert(file.end(), rest.begin(), rest.end());
+         return file;
+     },
+     Outcome::refused, "broken JPEG XL data"},
 };
 
 void expectOutcome(UIImage* image, Outcome outcome)

@@ -3,6 +3,7 @@
 // the same pixels within rounding. The wider pictures are made here with
 // Little CMS, from Debian's profiles (colord-data) or profiles it builds.
 
+#include "AVIFAndJPEGXLEncoders.h"
 #include "ImageTestSupport.h"
 #include "LogCapture.h"
 
@@ -143,6 +144,18 @@ std::vector<Encoding> encodings()
         {"HEIC",
          [](const Bytes& rgb, const Bytes& profile) { return encodeHEIC(width, height, rgb, false, 1, profile); },
          false},
+        {"AVIF",
+         [](const Bytes& rgb, const Bytes& profile) {
+             std::string missing;
+             return encodeAVIF(eightBitSamples(width, height, rgb, 3), AVIFOptions{.iccProfile = profile}, missing);
+         },
+         false},
+        {"JPEG XL lossless",
+         [](const Bytes& rgb, const Bytes& profile) {
+             return encodeJPEGXL(eightBitSamples(width, height, rgb, 3),
+                                 JPEGXLOptions{.lossless = true, .iccProfile = profile});
+         },
+         true},
     };
 }
 
@@ -207,6 +220,37 @@ TEST(ColorProfiles, APictureInAWiderSpaceDecodesToItsSRGBPixels)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(shown[c], whole[c], 2) << "thumbnail";
         }
+    }
+}
+
+double averageDifference(CGImage* image, const Bytes& rgb)
+{
+    double total = 0;
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(int(pixelAt(image, x, y)[c]) - int(rgb[(y * width + x) * 3 + c]));
+    return total / double(width * height * 3);
+}
+
+// A lossy JPEG XL holds its colours in libjxl's own space (XYB), converted
+// from the profile's when it was made, and libjxl renders them in sRGB: the
+// sRGB picture within the coding's error (largest at the edge of the gamut,
+// where sRGB's curve is steep), where the stored pixels are far off.
+TEST(ColorProfiles, ALossyJPEGXLInAWiderSpaceIsRenderedInSRGB)
+{
+    const Bytes picture = sRGBPicture();
+    for (const Space& space : spaces()) {
+        SCOPED_TRACE(space.name);
+        const Bytes stored = convertedTo(space.profile, picture, TYPE_RGB_8, 3);
+        const Bytes file =
+            encodeJPEGXL(eightBitSamples(width, height, stored, 3), JPEGXLOptions{.iccProfile = space.profile});
+        std::string failure, warning;
+        Ref<CGImage> image = decodeWhole(file, &failure, &warning);
+        ASSERT_TRUE(image) << failure;
+        EXPECT_EQ(warning, "");
+        EXPECT_LE(averageDifference(image, picture), 4.0);
+        EXPECT_GE(averageDifference(image, stored), 8.0);
     }
 }
 

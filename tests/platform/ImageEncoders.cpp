@@ -358,6 +358,14 @@ heif_error appendHEIF(heif_context*, const void* data, size_t size, void* userda
 
 }
 
+Bytes writtenHEIF(heif_context* context)
+{
+    Bytes file;
+    heif_writer writer{1, appendHEIF};
+    heif_context_write(context, &writer, &file);
+    return file;
+}
+
 Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, bool alpha, int orientation,
                  const Bytes& iccProfile)
 {
@@ -385,8 +393,7 @@ Bytes encodeHEIC(std::size_t width, std::size_t height, const Bytes& pixels, boo
     options->image_orientation = static_cast<heif_orientation>(orientation);
     heif_context_encode_image(context, image, encoder, options, nullptr);
     heif_encoding_options_free(options);
-    heif_writer writer{1, appendHEIF};
-    heif_context_write(context, &writer, &file);
+    file = writtenHEIF(context);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);

@@ -69,6 +69,10 @@ struct GIFFrame {
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
                 const std::vector<GIFFrame>& frames);
 
+struct heif_context;
+// The file a libheif context writes.
+Bytes writtenHEIF(heif_context* context);
+
 // HEIC with x265; `rgba` with alpha, or 3 bytes a pixel without; turned for
 // display by `orientation` (as EXIF counts), which libheif writes as its own
 // rotation and mirroring. Empty when libheif has no HEVC encoder here.

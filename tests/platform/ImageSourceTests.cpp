@@ -1,3 +1,4 @@
+#include "AVIFAndJPEGXLEncoders.h"
 #include "ImageTestSupport.h"
 
 #include "ImageIO/CGImageSource.h"
@@ -208,7 +209,8 @@ const OrientationCase orientationCases[] = {
     {7, {white, green, blue, red}}, {8, {blue, red, white, green}},
 };
 
-// A JPEG's or a PNG's EXIF orientation, or a HEIC's own rotation and mirroring.
+// A JPEG's or a PNG's EXIF orientation, a HEIC's or an AVIF's own rotation
+// and mirroring, or a JPEG XL's orientation.
 TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
 {
     for (const OrientationCase& row : orientationCases) {
@@ -219,6 +221,9 @@ TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
         options.app1 = exifBlock(row.orientation);
         PNGOptions pngOptions;
         pngOptions.exif.assign(options.app1.begin() + 6, options.app1.end());
+        const Samples stored =
+            eightBitSamples(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), 3);
+        std::string missingAVIF;
         const struct {
             const char* format;
             Bytes file;
@@ -232,9 +237,15 @@ TEST(ImageSource, TheRecordedOrientationStandsThePhotoUpright)
              encodeHEIC(storedWidth, storedHeight, quadrantPixels(storedWidth, storedHeight, row.stored, 3), false,
                         row.orientation),
              1},
+            {"AVIF", encodeAVIF(stored, AVIFOptions{.orientation = row.orientation}, missingAVIF), 1},
+            {"JPEG XL", encodeJPEGXL(stored, JPEGXLOptions{.lossless = true, .orientation = row.orientation}), row.orientation},
         };
         for (const auto& file : files) {
             SCOPED_TRACE(std::string(file.format) + ", orientation " + std::to_string(row.orientation));
+            if (file.file.empty()) {
+                ADD_FAILURE() << "no file was made: " << missingAVIF;
+                continue;
+            }
             imageio::Properties properties;
             std::string failure;
             ASSERT_TRUE(sourceOf(file.file)->properties(properties, failure)) << failure;

@@ -149,8 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a.Jpeg", "photo", 1'800'000'000},
                      {"b.gif", "photo", 1'800'000'000},
                      {"c.HEIC", "photo", 1'800'000'000},
-                     {"d.heif", "photo", 1'800'000'000}},
-                    {{"", {"a.Jpeg", "b.gif", "c.HEIC", "d.heif", "empty.WebP", "fake.jpg"}}},
+                     {"d.heif", "photo", 1'800'000'000},
+                     {"e.AVIF", "photo", 1'800'000'000},
+                     {"f.jxl", "photo", 1'800'000'000}},
+                    {{"", {"a.Jpeg", "b.gif", "c.HEIC", "d.heif", "e.AVIF", "f.jxl", "empty.WebP", "fake.jpg"}}},
                     {}},
         LibraryCase{"NamesAreLoggedWithTheirControlCharactersEscaped",
                     {{"bad\nname.jpg", "fifo"}, {"bad\x1b[31mred.jpg", "-> nowhere"}, {"Tab\tbed/x.png", "fifo"}},
@@ -428,7 +430,7 @@ TEST(PhotoLibraryReading, DroppedPhotosLeadTheFirstAlbumLatestFirstAndOnlyOnce)
     EXPECT_EQ(library.albums[1].photos.size(), 1u);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0], scratch / "elsewhere/notes.txt: left out of the photo library: not named as an image "
-                                           "in a format we read (JPEG, PNG, WebP, HEIF, GIF)");
+                                           "in a format we read (JPEG, PNG, WebP, HEIF, AVIF, JPEG XL, GIF)");
 }
 
 }
