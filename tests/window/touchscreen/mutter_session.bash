@@ -117,6 +117,22 @@ place_screen() {
     screen_left=$1 screen_top=$2 screen_scale=$3
 }
 
+# The screen in a window's box on the monitor: whole, at the largest scale
+# that fits, centred.
+# usage: place_screen_in LEFT TOP WIDTH HEIGHT
+place_screen_in() {
+    place_screen $(awk -v left="$1" -v top="$2" -v width="$3" -v height="$4" 'BEGIN {
+        scale = width / 320 < height / 480 ? width / 320 : height / 480
+        print left + (width - 320 * scale) / 2, top + (height - 480 * scale) / 2, scale }')
+}
+
+# The X11 window's box on the monitor, "LEFT TOP WIDTH HEIGHT": xwininfo's
+# absolute place, as xdotool counts mutter's frame twice.
+x11_window_box() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X:/ { left = $NF } /Absolute upper-left Y:/ { top = $NF }
+        /Width:/ { width = $NF } /Height:/ { height = $NF } END { print left, top, width, height }'
+}
+
 # The monitor's pixel at a point of the screen: "X Y".
 monitor_point() {
     awk -v x="$1" -v y="$2" -v left="$screen_left" -v top="$screen_top" -v scale="$screen_scale" \
@@ -162,10 +178,7 @@ start_on_touchscreen() {
         # An X11 window, through Xwayland.
         unset WAYLAND_DISPLAY
         start_pelorin "$program" "$@"
-        # xwininfo's absolute place: xdotool's counts mutter's frame twice.
-        place_screen $(xwininfo -id "$window" | awk '
-            /Absolute upper-left X:/ { left = $NF } /Absolute upper-left Y:/ { top = $NF } /Width:/ { width = $NF }
-            END { print left, top, width / 320 }')
+        place_screen_in $(x11_window_box)
     else
         session_dir=$(mktemp -d)
         pelorin_log=$session_dir/stderr.txt
@@ -173,10 +186,14 @@ start_on_touchscreen() {
         env --default-signal -u DISPLAY SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0 "$program" "$@" 2>"$pelorin_log" &
         pelorin_pid=$!
         local scale=${wayland_scale:-1}
-        place_screen $(( (monitor_width - 320 * scale) / 2 )) $(( (monitor_height - 480 * scale) / 2 )) "$scale"
+        place_screen_in $(( (monitor_width - 320 * scale) / 2 )) $(( (monitor_height - 480 * scale) / 2 )) \
+            $(( 320 * scale )) $(( 480 * scale ))
     fi
-    tap_until_the_cube_answers 160 100 \
-        "no tap at the screen's place on the monitor (its top left at $screen_left, $screen_top) reached the program"
+    tap_until_the_cube_answers 160 100 "$(no_tap_reached)"
+}
+
+no_tap_reached() {
+    echo "no tap at the screen's place on the monitor (its top left at $screen_left, $screen_top, $screen_scale pixels a point) reached the program"
 }
 
 # Taps at a point, again and again, up to TRIES times, until the cube takes

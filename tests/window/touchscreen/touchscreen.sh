@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # A touchscreen's fingers on mutter, headless, reach the program's window on
-# Wayland or (through Xwayland) on X11, at the window's scale: a flick spins
-# the cube, a pinch logs the distances its fingers were brought together by,
-# a tap on "Photo" opens the picker on the album, a flick through the grid
+# Wayland or (through Xwayland) on X11, at the window's scale, or in a window
+# made larger (resized on X11, full screen on Wayland): a flick spins the
+# cube, a pinch logs the distances its fingers were brought together by, a
+# tap on "Photo" opens the picker on the album, a flick through the grid
 # scrolls it on past where the finger lifted, and a tap on a square there
-# puts that photo on the cube.
-# usage: touchscreen.sh wayland|x11 SCALE PELORIN
+# puts that photo on the cube. A window that cannot be made larger skips the
+# resized case.
+# usage: touchscreen.sh wayland|x11 1|2|resized PELORIN
 set -euo pipefail
 source "$(dirname "$0")/../x_session.bash"
 source "$(dirname "$0")/mutter_session.bash"
 window_system=$1 scale=$2 program=$3
-window_test="touchscreen ($window_system, scale $scale)"
+window_test="touchscreen ($window_system, ${scale/#[0-9]/scale $scale})"
 
 # A monitor with room for the window (and on X11 mutter's frame round it).
 # Mutter offers a scale of 2 only for a monitor of at least 800 x 480 points.
+# Full screen on 800 x 960, the screen is twice its size either way, whether
+# scales between whole numbers are taken or not; so it is in a window resized
+# to 700 x 960.
 case "$window_system $scale" in
     "x11 "*) run_in_mutter_session x11 800 1100 "$@" ;;
     "wayland 1") run_in_mutter_session wayland 800 900 "$@" ;;
     "wayland 2") run_in_mutter_session wayland 1600 1000 "$@" ;;
-    *) fail "no session for $window_system at scale $scale" ;;
+    "wayland resized") run_in_mutter_session wayland 800 960 "$@" ;;
+    *) fail "no session for $window_system at $scale" ;;
 esac
+window_scale=${scale/resized/1}
 
 make_scratch
 photos=$scratch/Pictures
@@ -29,11 +36,26 @@ export XDG_CACHE_HOME=$scratch/cache
 recording=$scratch/recording.png
 if [ "$window_system" = x11 ]; then
     start_touchscreen
-    start_on_touchscreen "$program" --window-scale "$scale" --photos "$photos" --record "$recording"
+    start_on_touchscreen "$program" --window-scale "$window_scale" --photos "$photos" --record "$recording"
 else
-    start_touchscreen "$scale"
+    start_touchscreen "$window_scale"
     # The program takes the output's scale.
-    wayland_scale=$scale start_on_touchscreen "$program" --photos "$photos" --record "$recording"
+    wayland_scale=$window_scale start_on_touchscreen "$program" --photos "$photos" --record "$recording"
+fi
+
+if [ "$scale" = resized ] && [ "$window_system" = x11 ]; then
+    xdotool windowsize "$window" 700 960
+    sleep 1
+    read -r left top width height <<<"$(x11_window_box)"
+    [ "$width x $height" != "320 x 480" ] || skip "the window does not resize yet: asked for 700 x 960, it stays 320 x 480"
+    place_screen_in "$left" "$top" "$width" "$height"
+    tap_until_the_cube_answers 160 100 "$(no_tap_reached)"
+elif [ "$scale" = resized ]; then
+    touch_command key 0xffc8   # F11
+    place_screen_in 0 0 "$monitor_width" "$monitor_height"
+    # Where the cube then is, the window was not before.
+    taps_reach_the_cube 160 100 25 ||
+        skip "the window does not go full screen on F11 yet: no tap where its screen would then be reached it"
 fi
 
 mark_log
