@@ -84,8 +84,9 @@ end_test() {
 
 # Starts PipeWire, which mutter's screen casts need, and the touchscreen,
 # the monitor first given SCALE if one is given; sets monitor_width and
-# monitor_height. Mutter makes its touchscreen at the first touch, and that
-# touch reaches no window: one is made here, before any window is there.
+# monitor_height. Mutter makes its touchscreen at the first touch, and its
+# keyboard at the first key, and neither reaches a window: a touch and a key
+# (Shift) are made here, before any window is there.
 start_touchscreen() {
     local scale=${1:-}
     trap end_test EXIT
@@ -101,6 +102,7 @@ start_touchscreen() {
     [ "$ready" = ready ] || fail "the touchscreen did not start: $ready $monitor_width $monitor_height"
     touch_command down 0 0 0
     touch_command up 0
+    touch_command key 42
 }
 
 # Sends one command to the touchscreen and waits for mutter to take it.

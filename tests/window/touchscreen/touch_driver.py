@@ -8,7 +8,8 @@ commands, one a line:
     down SLOT X Y     a finger comes down at X, Y (pixels of the monitor)
     motion SLOT X Y   that finger moves to X, Y
     up SLOT           that finger lifts
-    key KEYSYM        a key (an X keysym, such as 0xffc8 for F11) pressed and released
+    key CODE          a key pressed and released, by its Linux input event code
+                      (87 for F11: a keysym finds no key on mutter's headless keyboard)
 
 and answers each with "ok" once mutter has taken it, or "error: WHY". Before
 the first it prints "ready WIDTH HEIGHT", the monitor's size in pixels. With
@@ -74,9 +75,9 @@ class Touchscreen:
         elif command == "up" and len(arguments) == 1:
             self.session.NotifyTouchUp(dbus.UInt32(int(arguments[0])))
         elif command == "key" and len(arguments) == 1:
-            keysym = dbus.UInt32(int(arguments[0], 0))
-            self.session.NotifyKeyboardKeysym(keysym, True)
-            self.session.NotifyKeyboardKeysym(keysym, False)
+            code = dbus.UInt32(int(arguments[0]))
+            self.session.NotifyKeyboardKeycode(code, True)
+            self.session.NotifyKeyboardKeycode(code, False)
         else:
             raise ValueError(f"not a command: {' '.join(words)}")
 

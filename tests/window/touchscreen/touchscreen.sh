@@ -51,7 +51,7 @@ if [ "$scale" = resized ] && [ "$window_system" = x11 ]; then
     place_screen_in "$left" "$top" "$width" "$height"
     tap_until_the_cube_answers 160 100 "$(no_tap_reached)"
 elif [ "$scale" = resized ]; then
-    touch_command key 0xffc8   # F11
+    touch_command key 87   # F11
     place_screen_in 0 0 "$monitor_width" "$monitor_height"
     # Where the cube then is, the window was not before.
     taps_reach_the_cube 160 100 25 ||
