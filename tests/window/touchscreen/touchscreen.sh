@@ -85,27 +85,41 @@ sleep 1.5
 flick 160 430 160 230 4
 sleep 2.5
 # The first square of a row, at the middle of the first row's place; 10
-# points lower if that was a gap between two rows. The picker's title takes
-# no tap, and the cube's does once the picker has gone.
+# points lower if that was a gap between two rows (or the photo was slow to
+# open: a tap while one opens does nothing). The picker's title takes no tap,
+# and the cube's does once the picker has gone.
+tapped=()
 for square_y in 85 95; do
     tap 41 "$square_y"
+    tapped+=("$square_y")
     taps_reach_the_cube 160 22 10 && break
 done
 tap_until_the_cube_answers 160 22 "the picker did not go after a tap on a square"
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM"
 
-read -r -a at_square <<<"$("$debian_python" "$touchscreen_dir/photo_rows.py" seen "$recording" 41 "$square_y")"
+# The rows the recording showed in the first column, Y points down the
+# screen, and the farthest of them.
+rows_seen() {
+    "$debian_python" "$touchscreen_dir/photo_rows.py" seen "$recording" 41 "$1"
+}
+farthest_row() {
+    rows_seen "$1" | tr ' ' '\n' | grep -v -- - | sort -n | tail -n 1
+}
+read -r -a at_square <<<"$(rows_seen 85)"
 read -r -a at_cube <<<"$("$debian_python" "$touchscreen_dir/photo_rows.py" seen "$recording" 160 240)"
-rows_at_square=$(printf '%s\n' "${at_square[@]}" | grep -v -- -) || true
-[ "$(head -n 1 <<<"$rows_at_square")" = 0 ] ||
-    fail "the tap on Photo did not show the album's grid from its first row (rows seen at the square tapped: ${at_square[*]})"
+first_row=$(printf '%s\n' "${at_square[@]}" | grep -v -m 1 -- -) || true
+[ "$first_row" = 0 ] ||
+    fail "the tap on Photo did not show the album's grid from its first row (rows seen at its first square: ${at_square[*]})"
 cube_row=${at_cube[-1]}
 [ "$cube_row" != - ] || fail "the cube wears no photo of the album after the tap on a square (rows seen there: ${at_cube[*]})"
-# The grid's farthest row under the finger is the one it was tapped at.
-last_row_at_square=$(sort -n <<<"$rows_at_square" | tail -n 1)
-[ "$cube_row" = "$last_row_at_square" ] ||
-    fail "the cube wears the photo of row $cube_row, not that of row $last_row_at_square, which the square tapped showed"
+# The farthest row the grid showed under a tap is the one it was tapped at.
+tapped_rows=()
+for square_y in "${tapped[@]}"; do
+    tapped_rows+=("$(farthest_row "$square_y")")
+done
+[[ " ${tapped_rows[*]} " == *" $cube_row "* ]] ||
+    fail "the cube wears the photo of row $cube_row, not that of the row tapped (${tapped_rows[*]})"
 # Moved with the finger alone, the grid would show at most its fourth row
 # (row 3) at the square: at most 95 - 44 + 200 points down its content, rows
 # 79 points apart.
