@@ -180,6 +180,11 @@ start_on_touchscreen() {
         # An X11 window, through Xwayland.
         unset WAYLAND_DISPLAY
         start_pelorin "$program" "$@"
+        # Mutter's frame round it may be a window of the same name, of
+        # another program (mutter-x11-frames).
+        window=$(xdotool search --all --onlyvisible --pid "$pelorin_pid" --name "^${window_title:-Pelorin}\$" | head -n 1) ||
+            true
+        [ -n "$window" ] || fail "the program's window is not among those of its name"
         place_screen_in $(x11_window_box)
     else
         session_dir=$(mktemp -d)
