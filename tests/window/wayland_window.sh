@@ -28,12 +28,7 @@ start_weston() {
     weston --backend=x11-backend.so --use-pixman --socket=pelorin-test --width=640 --height=800 \
         --config="$XDG_RUNTIME_DIR/weston.ini" "$@" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
     weston_pid=$!
-    local tries
-    for tries in $(seq 100); do
-        [ -S "$XDG_RUNTIME_DIR/pelorin-test" ] && break
-        sleep 0.1
-    done
-    [ -S "$XDG_RUNTIME_DIR/pelorin-test" ] || fail "weston did not start"
+    wait_for_socket "$XDG_RUNTIME_DIR/pelorin-test" weston
     sleep 1
 }
 # Starts the program on the compositor only (no DISPLAY: Xwayland cannot

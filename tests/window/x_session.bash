@@ -39,11 +39,17 @@ stop_pelorin() {
     fi
 }
 
+# Ends what the test started: the program, and what a session helper sourced
+# after this one adds to it.
+end_test() {
+    stop_pelorin
+}
+
 # A folder of the test's own, for what it gives the program before starting
 # it (photos, a recording's path): sets scratch, removed when the test ends.
 make_scratch() {
     scratch=$(mktemp -d)
-    trap stop_pelorin EXIT
+    trap end_test EXIT
 }
 
 # Starts the program, with any options after it, and waits for its window,
@@ -54,7 +60,7 @@ start_pelorin() {
     [ -x "$program" ] || fail "no program at '$program'"
     session_dir=$(mktemp -d)
     pelorin_log=$session_dir/stderr.txt
-    trap stop_pelorin EXIT
+    trap end_test EXIT
     # With the signals a terminal would deliver: a shell without job control
     # starts background programs with SIGINT ignored.
     env --default-signal "$program" "$@" 2>"$pelorin_log" &
@@ -64,13 +70,23 @@ start_pelorin() {
     [ -n "$window" ] || fail "no window titled $title appeared within 20 s"
 }
 
+# The log's lines so far are not news: expect_log_line looks past them.
+mark_log() {
+    log_mark=$(wc -l <"$pelorin_log")
+}
+
+# The program's standard error since mark_log (all of it, before any mark).
+log_since_mark() {
+    tail -n +"$(( ${log_mark:-0} + 1 ))" "$pelorin_log"
+}
+
 # Waits until the program's standard error has a line matching the pattern
-# (at least COUNT such lines, if given).
+# (at least COUNT such lines, if given) since mark_log.
 expect_log_line() {
     local pattern=$1 count=${2:-1}
     local tries
     for tries in $(seq 100); do
-        [ "$(grep -cE -- "$pattern" "$pelorin_log")" -ge "$count" ] && return
+        [ "$(log_since_mark | grep -cE -- "$pattern")" -ge "$count" ] && return
         kill -0 "$pelorin_pid" 2>/dev/null || fail "the program ended before logging a line matching '$pattern'"
         sleep 0.1
     done
@@ -99,6 +115,16 @@ expect_exit() {
 close_and_expect_exit() {
     python3 "$window_test_dir/close_window.py" "$window" || fail "could not ask the window to close"
     expect_exit 0 "its window was closed"
+}
+
+# Waits up to 10 s for a server's socket: wait_for_socket PATH NAME
+wait_for_socket() {
+    local tries
+    for tries in $(seq 100); do
+        [ -S "$1" ] && return
+        sleep 0.1
+    done
+    fail "$2 did not start"
 }
 
 # Writes a PNG of one colour, 64 x 48: write_png FILE R G B
