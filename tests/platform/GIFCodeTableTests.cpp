@@ -48,6 +48,8 @@ const CodeTableCase codeTableCases[] = {
      SIZE_MAX},
     {"noise of 256 colours, the table full and never cleared", 128, 128, 8,
      [](std::size_t n) { return noise(n, 256); }, true, SIZE_MAX},
+    {"a clear code right after the code that fills the table", 200, 200, 2,
+     [](std::size_t n) { return noise(n, 4); }, true, 1},
     {"a clear code 3000 codes after the table filled", 200, 200, 2, [](std::size_t n) { return noise(n, 4); }, true,
      3000},
     {"one colour up to the longest strings", 4096, 2048, 2, [](std::size_t n) { return Bytes(n, 3); }, true,
