@@ -4,7 +4,9 @@
 // beneath, and each disposed of as its graphic control block asks before the
 // next is drawn, up to the first image that block gives a delay (or the
 // last image). So a high-colour GIF, tiles of 256 colours each without
-// delays between them, shows whole.
+// delays between them, shows whole. A GIF that loops is an animation
+// whatever its delays: its first frame is its first image, as it is drawn
+// on the screen.
 
 #include "ImageIO/Decoding.h"
 
@@ -90,6 +92,16 @@ Control controlOf(const GifByteType* block)
     return control;
 }
 
+// The application extension that makes a GIF loop, by either of its names,
+// and its sub-block that gives the count of loops.
+bool namesLoopExtension(const GifByteType* block)
+{
+    return block[0] == 11 && (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
+                              std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
+}
+
+bool isLoopCount(const GifByteType* block) { return block[0] >= 3 && block[1] == 1; }
+
 struct Part {
     std::size_t left = 0, top = 0, width = 0, height = 0;
     bool empty() const { return width == 0 || height == 0; }
@@ -103,6 +115,11 @@ struct OpenGIF {
     GIF gif{nullptr, &closeGIF};
     std::size_t width = 0;
     std::size_t height = 0;
+    // A loop extension was read. Only one before the second image counts:
+    // it belongs before the first, and once the second is drawn the frame
+    // is made of several.
+    bool looping = false;
+    bool imageHasData = false;   // the current image's data follows
 
     // The part of the current image that lies on the screen (giflib reads
     // its place and size as 16-bit numbers, never negative).
@@ -138,11 +155,60 @@ bool openScreen(Input input, const Request& request, OpenGIF& file, std::string&
 
 enum class Next { image, end, broken };
 
+// The part of an image's descriptor that tells where its data starts.
+struct Descriptor {
+    std::size_t width = 0, height = 0;
+    std::size_t bytes = 0;   // with its colour table
+};
+
+bool describedAt(const Reader& reader, std::size_t at, Descriptor& descriptor)
+{
+    if (reader.size - at < 9)
+        return false;
+    const std::uint8_t* bytes = reader.bytes + at;
+    descriptor.width = std::size_t{bytes[4]} | std::size_t{bytes[5]} << 8;
+    descriptor.height = std::size_t{bytes[6]} | std::size_t{bytes[7]} << 8;
+    const std::uint8_t packed = bytes[8];
+    descriptor.bytes = 9 + ((packed & 0x80) ? std::size_t{3} << ((packed & 0x07) + 1) : 0);
+    return true;
+}
+
+// An image, an extension or the trailer.
+bool isRecordStart(std::uint8_t byte) { return byte == ',' || byte == '!' || byte == ';'; }
+
+// The image's descriptor, read up to its data. giflib reads the data's
+// first byte with it, the LZW code size, and refuses one past 8, so also
+// the next record where that byte should be. An image of no pixels is never
+// decoded: its code size does not matter, and a record right after its
+// descriptor is the next one, the image having no data.
+bool readImageHeader(OpenGIF& file, std::string& failure)
+{
+    Reader& reader = file.reader;
+    const std::size_t at = reader.position;
+    file.imageHasData = true;
+    if (DGifGetImageHeader(file.gif.get()) == GIF_OK)
+        return true;
+    Descriptor descriptor;
+    const bool refusedNoPixelsCodeSize = describedAt(reader, at, descriptor) &&
+                                         (descriptor.width == 0 || descriptor.height == 0) &&
+                                         reader.position == at + descriptor.bytes + 1;
+    if (!refusedNoPixelsCodeSize) {
+        failure = failureOf(file.gif->Error);
+        return false;
+    }
+    if (isRecordStart(reader.bytes[reader.position - 1])) {
+        --reader.position;
+        file.imageHasData = false;
+    }
+    return true;
+}
+
 // Reads up to the next image's descriptor, taking its control from the
 // graphic control block before it. Bytes that are no record after the first
 // image end the file, as they end it for viewers.
-Next nextImage(GifFileType* gif, bool imageSeen, Control& control, std::string& failure)
+Next nextImage(OpenGIF& file, bool imageSeen, Control& control, std::string& failure)
 {
+    GifFileType* gif = file.gif.get();
     control = Control{};
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -163,28 +229,30 @@ Next nextImage(GifFileType* gif, bool imageSeen, Control& control, std::string& 
             }
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
                 control = controlOf(block);
+            const bool loopExtension = code == APPLICATION_EXT_FUNC_CODE && block && namesLoopExtension(block);
             while (block) {
                 if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
                     failure = failureOf(gif->Error);
                     return Next::broken;
                 }
+                if (loopExtension && block && isLoopCount(block))
+                    file.looping = true;
             }
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
             continue;
         // The header alone: giflib keeps nothing of each image.
-        if (DGifGetImageHeader(gif) != GIF_OK) {
-            failure = failureOf(gif->Error);
-            return Next::broken;
-        }
-        return Next::image;
+        return readImageHeader(file, failure) ? Next::image : Next::broken;
     }
 }
 
 // Past the current image's data, undecoded.
-bool skipImageData(GifFileType* gif, std::string& failure)
+bool skipImageData(OpenGIF& file, std::string& failure)
 {
+    GifFileType* gif = file.gif.get();
+    if (!file.imageHasData)
+        return true;
     int codeSize = 0;
     GifByteType* block = nullptr;
     if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
@@ -269,8 +337,8 @@ public:
     {
         for (std::size_t images = 0;;) {
             Control control;
-            const Next next = nextImage(gif_, images > 0, control, failure);
-            if (next == Next::end)
+            const Next next = nextImage(file_, images > 0, control, failure);
+            if (next == Next::end || (next == Next::image && images == 1 && file_.looping))
                 return true;
             if (next == Next::broken || !drawImage(control, ++images, warning, failure)) {
                 if (rowsDrawn_ == 0)
@@ -278,7 +346,7 @@ public:
                 warning = failure + missingNote_;
                 return true;
             }
-            if (!warning.empty() || control.delayed)
+            if (!warning.empty() || control.delayed || (images == 1 && file_.looping))
                 return true;
         }
     }
@@ -296,7 +364,7 @@ private:
             return true;
         }
         if (part.empty())
-            return skipImageData(gif_, failure);
+            return skipImageData(file_, failure);
         const ColorMapObject* colours = coloursOf(*gif_);
         if (!colours) {
             failure = "a GIF image without colours";
@@ -312,12 +380,13 @@ private:
             return true;
         }
         pixelBudget_ -= pixels;
+        disposeOfPrevious();
         if (control.disposal == Disposal::restore)
             save(part);
         if (!drawRows(part, control, failure))
             return false;
-        if (!control.delayed)
-            dispose(part, control.disposal);
+        previous_ = part;
+        previousDisposal_ = control.disposal;
         return true;
     }
 
@@ -383,15 +452,18 @@ private:
             std::memcpy(saved_.data() + y * part.width * 4, canvas_.row(part.top + y) + part.left * 4, part.width * 4);
     }
 
-    void dispose(const Part& part, Disposal disposal)
+    // An image is disposed of only once the next is drawn: the frame
+    // shows the last image drawn as it is.
+    void disposeOfPrevious()
     {
-        for (std::size_t y = 0; disposal != Disposal::keep && y < part.height; ++y) {
-            std::uint8_t* out = canvas_.row(part.top + y) + part.left * 4;
-            if (disposal == Disposal::clear)
-                std::memset(out, 0, part.width * 4);
+        for (std::size_t y = 0; previousDisposal_ != Disposal::keep && y < previous_.height; ++y) {
+            std::uint8_t* out = canvas_.row(previous_.top + y) + previous_.left * 4;
+            if (previousDisposal_ == Disposal::clear)
+                std::memset(out, 0, previous_.width * 4);
             else
-                std::memcpy(out, saved_.data() + y * part.width * 4, part.width * 4);
+                std::memcpy(out, saved_.data() + y * previous_.width * 4, previous_.width * 4);
         }
+        previousDisposal_ = Disposal::keep;
     }
 
     OpenGIF& file_;
@@ -403,6 +475,8 @@ private:
     const char* missingNote_ = "";
     std::vector<GifPixelType> line_;
     std::vector<std::uint8_t> saved_;
+    Part previous_;
+    Disposal previousDisposal_ = Disposal::keep;
 };
 
 bool everyPixelOpaque(Canvas& canvas)
@@ -427,17 +501,16 @@ bool readGIFProperties(Input input, const Request& request, Properties& properti
     OpenGIF file;
     if (!openScreen(input, request, file, failure))
         return false;
-    GifFileType* gif = file.gif.get();
     std::vector<Part> opaqueParts;
     bool known = true;
     bool disposedBefore = false;
     for (std::size_t images = 0;; ++images) {
         Control control;
-        const Next next = nextImage(gif, images > 0, control, failure);
+        const Next next = nextImage(file, images > 0, control, failure);
         if (next == Next::broken && images == 0)
             return false;   // the bytes may be the head of the file: all of it is read
         known = known && next != Next::broken;
-        if (next != Next::image)
+        if (next != Next::image || (images == 1 && file.looping))
             break;
         const Part part = file.visiblePart();
         if (disposedBefore || images >= maxCoveringImages) {
@@ -446,10 +519,10 @@ bool readGIFProperties(Input input, const Request& request, Properties& properti
         }
         if (!part.empty() && control.transparentIndex < 0)
             opaqueParts.push_back(part);
-        if (control.delayed)
+        if (control.delayed || (images == 0 && file.looping))
             break;
         disposedBefore = control.disposal != Disposal::keep && !part.empty();
-        if (!skipImageData(gif, failure)) {
+        if (!skipImageData(file, failure)) {
             known = false;
             break;
         }

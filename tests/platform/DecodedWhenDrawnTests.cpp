@@ -47,6 +47,24 @@ Bytes png(int colorType, bool interlaced = false, Bytes exif = {}, Bytes iccProf
     return encodePNG(wide, tall, photoPixels(wide, tall, colorType == 6 ? 4 : 3), options);
 }
 
+// A looping GIF: its first image alone, which covers the left half of the
+// screen, is its first frame; the second would cover the rest.
+Bytes loopingGIF()
+{
+    const auto image = [](int left, int width) {
+        GIFFrame frame;
+        frame.left = left;
+        frame.width = width;
+        frame.height = 300;
+        for (int i = 0; i < width * frame.height; ++i)
+            frame.indices.push_back(std::uint8_t(i * 7 / 5 % 4));
+        return frame;
+    };
+    std::vector<GIFFrame> frames{image(0, int(wide) / 2), image(0, int(wide))};
+    frames[0].loopsBefore = 0;
+    return encodeGIF(int(wide), 300, {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 220}}, frames);
+}
+
 // EXIF's TIFF structure, as a PNG's eXIf chunk holds it.
 Bytes tiffOrientation(int orientation)
 {
@@ -72,6 +90,7 @@ const DrawnCase drawnCases[] = {
     {"PNG turned by its EXIF", [] { return png(2, false, tiffOrientation(3)); }, false},
     {"WebP", [] { return encodeWebP(wide, 300, photoPixels(wide, 300, 4), false); }, false},
     {"HEIC", [] { return encodeHEIC(wide, 300, photoPixels(wide, 300, 3), false, 8); }, false},
+    {"looping GIF", loopingGIF, false},
 };
 
 class DecodedWhenDrawn : public testing::TestWithParam<DrawnCase> {};
@@ -151,13 +170,7 @@ TEST_P(DecodedWhenDrawn, DrawsThePixelsOfItsWholeDecode)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, DecodedWhenDrawn, testing::ValuesIn(drawnCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 // An image made from a file that is then rewritten in place with OTHER draws
 // nothing, and says once that its file changed.

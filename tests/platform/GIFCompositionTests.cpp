@@ -54,6 +54,18 @@ GIFFrame disposedBy(GIFFrame frame, int disposal)
     return frame;
 }
 
+GIFFrame looping(GIFFrame frame, int loops = 0)
+{
+    frame.loopsBefore = loops;
+    return frame;
+}
+
+GIFFrame withData(GIFFrame frame, Bytes data)
+{
+    frame.data = std::move(data);
+    return frame;
+}
+
 GIFFrame sized(int width, int height)
 {
     GIFFrame frame;
@@ -122,6 +134,43 @@ const CompositionCase compositionCases[] = {
      Picture(side, "gggg...."), true, nullptr},
     {"only images of no size give the transparent screen", [] { return gif({sized(0, 0), sized(3, 0)}); }, clear,
      true, nullptr},
+    // Encoders write an image of no pixels in other ways than its end code.
+    {"an image of no size without data draws nothing", [] { return gif({withData(sized(0, 0), {})}); }, clear, true,
+     nullptr},
+    {"an image of no size without data is followed by the next",
+     [] { return gif({withData(sized(0, 3), {}), filled('g', 0, 0, 4, 8), withData(sized(5, 0), {})}); },
+     Picture(side, "gggg...."), true, nullptr},
+    {"an image of no size with a code size past 8 draws nothing",
+     [] { return gif({withData(sized(0, 0), {12, 2, 0xff, 0x0f, 0}), filled('g', 0, 0, 4, 8)}); },
+     Picture(side, "gggg...."), true, nullptr},
+    {"a looping GIF shows its first image alone",
+     [] {
+         std::vector<GIFFrame> frames = tiles();
+         frames[0] = looping(frames[0]);
+         return gif(frames);
+     },
+     {"rrrr....", "rrrr....", "rrrr....", "rrrr....", "........", "........", "........", "........"}, true, nullptr},
+    {"a loop extension before the second image still shows the first alone",
+     [] {
+         std::vector<GIFFrame> frames = tiles();
+         frames[1] = looping(frames[1], 3);
+         return gif(frames);
+     },
+     {"rrrr....", "rrrr....", "rrrr....", "rrrr....", "........", "........", "........", "........"}, true, nullptr},
+    {"a loop extension after the second image comes too late for the frame",
+     [] {
+         std::vector<GIFFrame> frames = tiles();
+         frames[2] = looping(frames[2]);
+         return gif(frames);
+     },
+     quadrants, false, nullptr},
+    {"a looping GIF's first image is shown as drawn, not disposed of",
+     [] { return gif({looping(disposedBy(filled('r'), 2)), filled('g', 0, 0, 4, 4)}); }, Picture(side, "rrrrrrrr"),
+     false, nullptr},
+    {"a looping GIF's first image is clipped to the screen",
+     [] { return gif({looping(filled('b', 6, 6, 4, 4)), filled('g')}); },
+     {"........", "........", "........", "........", "........", "........", "......bb", "......bb"}, true,
+     nullptr},
     {"no image data gives the transparent screen", [] { return gif({}); }, clear, true, nullptr},
     {"the transparent colour shows what lies beneath",
      [] { return gif({filled('r'), image(0, 0, {"gg..gg..", "gg..gg..", "........", "........", "bbbbbbbb",
@@ -205,6 +254,7 @@ TEST_P(GIFComposition, TheFirstFrameIsComposedAsViewersShowIt)
     Ref<CGImage> frame = decodeWhole(file, &failure, &warning);
     ASSERT_TRUE(frame) << failure;
     EXPECT_EQ(pictureOf(frame), pictureOf(row.expected));
+    EXPECT_EQ(pictureOf(decodeThumbnail(file, side)), pictureOf(row.expected));
     const bool seeThrough = pictureOf(row.expected).find('.') != std::string::npos;
     EXPECT_EQ(CGImageGetAlphaInfo(frame), seeThrough ? kCGImageAlphaPremultipliedLast : kCGImageAlphaNoneSkipLast);
     // The header walk never calls opaque what has transparent pixels.
@@ -216,13 +266,7 @@ TEST_P(GIFComposition, TheFirstFrameIsComposedAsViewersShowIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GIFComposition, testing::ValuesIn(compositionCases),
-                         [](const testing::TestParamInfo<CompositionCase>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<CompositionCase>& info) { return testNameOf(info.param.name); });
 
 // A first frame of more images, or more of their pixels, than are composed
 // shows as far as the bound, and says so.
@@ -237,8 +281,11 @@ TEST(GIFCompositionBounds, ComposingStopsAtItsBoundsAndSaysSo)
     EXPECT_EQ(pictureOf(frame), pictureOf(Picture(side, "rrrrrrrr")));
     EXPECT_NE(warning.find("more than 65536 images"), std::string::npos) << warning;
 
-    // Four times the largest image decoded: here 4 x 64 pixels, four full screens.
-    Ref<CGImageSource> source = sourceOf(gif({filled('r'), filled('g'), filled('b'), filled('w'), filled('k')}));
+    // Four times the largest image decoded: here 4 x 64 pixels, four full
+    // screens. The last image drawn is shown as it is, though it asks to be
+    // cleared before the next.
+    Ref<CGImageSource> source = sourceOf(gif({filled('r'), filled('g'), filled('b'), disposedBy(filled('w'), 2),
+                                              filled('k')}));
     source->setMaxPixels(side * side);
     frame = source->createImage(failure, &warning);
     ASSERT_TRUE(frame) << failure;

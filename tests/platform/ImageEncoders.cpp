@@ -284,6 +284,98 @@ std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> colourMap(
     return {GifMakeMapObject(count, colours.data()), &GifFreeMapObject};
 }
 
+// An image's descriptor, then its data as given.
+void appendImage(Bytes& file, const GIFFrame& frame, const Bytes& data)
+{
+    const auto word = [&file](int value) {
+        file.push_back(std::uint8_t(value));
+        file.push_back(std::uint8_t(value >> 8));
+    };
+    file.push_back(0x2C);
+    word(frame.left);
+    word(frame.top);
+    word(frame.width);
+    word(frame.height);
+    file.push_back(0);
+    file.insert(file.end(), data.begin(), data.end());
+}
+
+// What follows a code size in an image's data: its bytes in sub-blocks of
+// at most 255, and the empty one that ends them.
+Bytes inSubBlocks(const Bytes& bytes)
+{
+    Bytes blocks;
+    for (std::size_t at = 0; at < bytes.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, bytes.size() - at);
+        blocks.push_back(std::uint8_t(length));
+        blocks.insert(blocks.end(), bytes.begin() + at, bytes.begin() + at + length);
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+}
+
+Bytes lzwData(const Bytes& indices, int minimumCodeSize, bool leadingClear, std::size_t codesWhileFull)
+{
+    constexpr int maxCodes = 4096;
+    const int clearCode = 1 << minimumCodeSize;
+    Bytes packed;
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    int width = minimumCodeSize + 1;
+    const auto emit = [&](int code) {
+        bits |= std::uint32_t(code) << bitCount;
+        for (bitCount += width; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            packed.push_back(std::uint8_t(bits));
+    };
+    // The string a code stands for, and a pixel after it: the code of that
+    // longer string, or 0 while it has none.
+    std::vector<std::uint16_t> longer(std::size_t(maxCodes) * 256);
+    int nextCode = 0;
+    std::size_t fullFor = 0;
+    const auto restart = [&] {
+        std::fill(longer.begin(), longer.end(), 0);
+        nextCode = clearCode + 2;
+        width = minimumCodeSize + 1;
+        fullFor = 0;
+    };
+    restart();
+    if (leadingClear)
+        emit(clearCode);
+    int string = -1;
+    for (const std::uint8_t index : indices) {
+        if (string < 0) {
+            string = index;
+            continue;
+        }
+        if (const int code = longer[std::size_t(string) * 256 + index]) {
+            string = code;
+            continue;
+        }
+        emit(string);
+        if (nextCode < maxCodes) {
+            longer[std::size_t(string) * 256 + index] = std::uint16_t(nextCode++);
+            // The decoder makes this code only when it reads the next.
+            if (nextCode > (1 << width) && width < 12)
+                ++width;
+        } else if (++fullFor == codesWhileFull) {
+            emit(clearCode);
+            restart();
+        }
+        string = index;
+    }
+    if (string >= 0)
+        emit(string);
+    if (nextCode < maxCodes && ++nextCode > (1 << width) && width < 12)
+        ++width;
+    emit(clearCode + 1);
+    if (bitCount > 0)
+        packed.push_back(std::uint8_t(bits));
+    Bytes data{std::uint8_t(minimumCodeSize)};
+    const Bytes blocks = inSubBlocks(packed);
+    data.insert(data.end(), blocks.begin(), blocks.end());
+    return data;
 }
 
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
@@ -296,6 +388,13 @@ Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<
     auto global = colourMap(globalPalette);
     EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, global.get());
     for (const GIFFrame& frame : frames) {
+        if (frame.loopsBefore >= 0) {
+            EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+            const GifByteType loops[3] = {1, GifByteType(frame.loopsBefore), GifByteType(frame.loopsBefore >> 8)};
+            EGifPutExtensionBlock(gif, 3, loops);
+            EGifPutExtensionTrailer(gif);
+        }
         if (frame.commentBytes > 0) {
             EGifPutExtensionLeader(gif, COMMENT_EXT_FUNC_CODE);
             const Bytes block(255, 'c');
@@ -311,16 +410,15 @@ Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<
                 static_cast<GifByteType>(std::max(frame.transparentIndex, 0))};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         }
+        if (frame.data) {
+            appendImage(file, frame, *frame.data);
+            continue;
+        }
         if (frame.width == 0 || frame.height == 0) {
             // giflib's encoder ends an image's data only with its last pixel:
             // an image of no pixels is written here, its data a clear code
             // and an end code of 3 bits each.
-            const std::uint8_t image[] = {0x2C, std::uint8_t(frame.left), std::uint8_t(frame.left >> 8),
-                                          std::uint8_t(frame.top), std::uint8_t(frame.top >> 8),
-                                          std::uint8_t(frame.width), std::uint8_t(frame.width >> 8),
-                                          std::uint8_t(frame.height), std::uint8_t(frame.height >> 8),
-                                          0, 2, 1, 4 | 5 << 3, 0};
-            file.insert(file.end(), std::begin(image), std::end(image));
+            appendImage(file, frame, {2, 1, 4 | 5 << 3, 0});
             continue;
         }
         auto local = colourMap(frame.localPalette);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -64,10 +65,20 @@ struct GIFFrame {
     int delay = 0;      // hundredths of a second before the next image
     int disposal = 0;   // what is done with the image's part before the next: 2 clear, 3 restore
     std::size_t commentBytes = 0;   // a comment this long before the frame
+    int loopsBefore = -1;   // a NETSCAPE2.0 loop extension before the frame, this many loops (0 for ever)
     Bytes indices;   // width x height, row by row, top first (a width or height of 0 holds none)
+    // Written as they are after the frame's descriptor in place of its
+    // indices encoded (the LZW code size and the data's sub-blocks); the
+    // frame takes the global palette.
+    std::optional<Bytes> data;
 };
 Bytes encodeGIF(int screenWidth, int screenHeight, const std::vector<std::array<std::uint8_t, 3>>& globalPalette,
                 const std::vector<GIFFrame>& frames);
+// A GIF image's data, its LZW code size and sub-blocks, as an encoder writes
+// it that defers the clear code: once the code table is full, its codes go
+// on being used, and a clear code comes only after `codesWhileFull` of them
+// (never, when it is SIZE_MAX). `leadingClear`: the data starts with one.
+Bytes lzwData(const Bytes& indices, int minimumCodeSize, bool leadingClear, std::size_t codesWhileFull = SIZE_MAX);
 
 struct heif_context;
 // The file a libheif context writes.

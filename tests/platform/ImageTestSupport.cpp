@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -38,6 +39,15 @@ Ref<CGImage> decodeThumbnail(const Bytes& file, std::size_t maxPixelSize)
     Ref<CGImage> image = sourceOf(file)->createThumbnail(maxPixelSize, failure);
     EXPECT_TRUE(image) << failure;
     return image;
+}
+
+std::string testNameOf(const std::string& caseName)
+{
+    std::string name;
+    for (char c : caseName)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
 }
 
 Colour pixelAt(CGImage* image, std::size_t x, std::size_t y)

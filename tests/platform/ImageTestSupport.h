@@ -26,6 +26,9 @@ private:
 Ref<CGImage> decodeWhole(const Bytes& file, std::string* failure = nullptr, std::string* warning = nullptr);
 Ref<CGImage> decodeThumbnail(const Bytes& file, std::size_t maxPixelSize);
 
+// A table's case name as a test's name: its letters and digits.
+std::string testNameOf(const std::string& caseName);
+
 // The pixel's four bytes as stored (RGBA or RGBX order, premultiplied).
 Colour pixelAt(CGImage* image, std::size_t x, std::size_t y);
 // A colour profile of Debian's colord-data (/usr/share/color/icc/colord/NAME.icc); empty when not there.
