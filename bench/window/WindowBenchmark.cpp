@@ -31,6 +31,7 @@ public:
     void setEventHandler(backend::EventHandler* handler) override { window_.setEventHandler(handler); }
     void waitForEvents(std::optional<backend::Nanoseconds> deadline) override { window_.waitForEvents(deadline); }
     bool wantsEveryScreen() const override { return window_.wantsEveryScreen(); }
+    double screenScale() const override { return window_.screenScale(); }
     void present(const backend::ScreenImage& screen) override
     {
         ++presented;
@@ -51,7 +52,7 @@ int main(int argc, char* argv[])
         const double seconds = options.number("seconds", 10);
         std::string failure;
         std::unique_ptr<backend::Backend> window = backend::openWindow(
-            PELORIN_WINDOW_FOLDER, {"Pelorin", 320, 480, static_cast<int>(options.integer("scale", 1))}, failure);
+            PELORIN_WINDOW_FOLDER, {"Pelorin", 320, 480, options.number("scale", 1)}, failure);
         if (!window)
             throw std::runtime_error(failure);
         CountingHost host(*window);
