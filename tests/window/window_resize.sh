@@ -3,7 +3,9 @@
 # that fits, centred, the rest black: for each size of a table (exact
 # multiples, fractions, wide and tall letterboxes), a click where "Photo" is
 # drawn opens the picker, and Escape closes it; a click on the black beside
-# the screen does nothing.
+# the screen does nothing. The grid's thumbnails come from the shared
+# cache's large size where its 75-point squares have more than 128 pixels,
+# from the normal size elsewhere.
 # usage: window_resize.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -54,6 +56,10 @@ for row in "${sizes[@]}"; do
     place "$width" "$height" 300 22
     expect_pixel "$px" "$py" "0 0 0" "$what: the picker gone after Escape"
     sleep 0.5
+done
+
+for size in normal large; do
+    [ -n "$(ls "$XDG_CACHE_HOME/thumbnails/$size" 2>/dev/null)" ] || fail "no thumbnail was kept in the $size size"
 done
 
 close_and_expect_exit
