@@ -163,10 +163,10 @@ std::string LaunchOptions::usage()
     for (const OptionEntry& entry : optionTable) {
         if (!entry.inUsage)
             continue;
-        text += " [--" + std::string(entry.name);
+        text.append(" [--").append(entry.name);
         if (entry.value)
-            text += " " + std::string(entry.usageValue ? entry.usageValue : entry.value);
-        text += "]";
+            text.append(" ").append(entry.usageValue ? entry.usageValue : entry.value);
+        text.append("]");
     }
     return text;
 }
@@ -175,10 +175,12 @@ std::string LaunchOptions::help()
 {
     std::string text = usage() + "\n";
     for (const OptionEntry& entry : optionTable) {
-        std::string line = entry.letter ? std::string("  -") + entry.letter + ", --" : std::string("  --");
-        line += entry.name;
+        std::string line = "  ";
+        if (entry.letter)
+            line.append("-").append(1, entry.letter).append(", ");
+        line.append("--").append(entry.name);
         if (entry.value)
-            line += " " + std::string(entry.value);
+            line.append(" ").append(entry.value);
         line.resize(24, ' ');
         text += line + entry.meaning + "\n";
     }

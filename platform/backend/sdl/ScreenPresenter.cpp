@@ -38,9 +38,10 @@ void ScreenPresenter::chooseRenderer()
     // where SDL's software renderer has no Wayland one.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    // Screens are shown pixel for pixel; only one composed before a resize
-    // is stretched, for the moment until the next.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Screens are shown pixel for pixel, which needs no filtering (and
+    // llvmpipe's linear filtering costs a good share of a frame); one
+    // composed before a resize is stretched, only until the next.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A hidden window's frames are never waited for.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
 }
