@@ -6,7 +6,8 @@
 # shows nothing (idle, its screen blanked) the program is idle too, and
 # SIGTERM ends it at once even in a run with an end (--run-for). On an
 # output of scale 2 the screen is drawn at its pixels, and a window that would
-# not fit the output opens at the largest scale that does.
+# not fit the output opens at the largest scale that does. F11 makes it full
+# screen and a window again.
 # usage: wayland_window.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -69,6 +70,20 @@ xdotool mousemove $((content_left + 100)) $((content_top + 200)) sleep 0.3 mouse
     mousemove $((content_left + 200)) $((content_top + 210)) mouseup 1
 expect_log_line 'new spin vector = $'
 expect_log_line 'touches ended$'
+# F11 makes the window the whole output, the screen centred on black in it,
+# and makes it a window again.
+expect_box() {   # LEFT TOP RIGHT BOTTOM WHAT
+    local tries
+    for tries in $(seq 50); do
+        [ "$(/usr/bin/python3 "$window_test_dir/screen_box.py" "$x_display" 640 800 || true)" = "$1 $2 $3 $4" ] && return
+        sleep 0.1
+    done
+    fail "$5: the window's content is not at $1 $2 $3 $4"
+}
+xdotool key F11
+expect_box 0 0 639 799 "full screen"
+xdotool key F11
+expect_box "$left" "$top" "$right" "$bottom" "out of full screen"
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM on Wayland"
 
