@@ -85,8 +85,12 @@ void CALayer::display()
         return;
     // Premultiplied ARGB in host words: what the view's own drawing (cairo) draws into.
     constexpr CGBitmapInfo layout = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
+    // One a point, a fraction of a point left out, as it always was.
     const auto side = [this](CGFloat length) {
-        return length >= 1 ? std::min(qc::pixelsFor(length, contentsScale_), std::size_t{1} << 24) : std::size_t{0};
+        const CGFloat largest = CGFloat(1 << 24);
+        if (contentsScale_ == 1)
+            return length >= 1 ? static_cast<std::size_t>(std::min(length, largest)) : std::size_t{0};
+        return std::min(qc::pixelsFor(length, contentsScale_), static_cast<std::size_t>(largest));
     };
     Ref<CGImage> drawn = CGImageCreateCleared(side(frame_.size.width), side(frame_.size.height), layout);
     if (drawn) {

@@ -109,10 +109,10 @@ TEST_P(WindowFitOnOutputs, OpensNoLargerThanTheUsableArea)
 INSTANTIATE_TEST_SUITE_P(Outputs, WindowFitOnOutputs, testing::ValuesIn(fitCases),
                          [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
-TEST(WindowFit, TheDisplaysDotsPerInchGiveAQuarterStepFromOneToThree)
+TEST(WindowFit, TheDisplaysDotsPerInchGiveAWholeStepFromOneToThree)
 {
     EXPECT_EQ(backend::scaleForDPI(96), 1);
-    EXPECT_EQ(backend::scaleForDPI(144), 1.5);
+    EXPECT_EQ(backend::scaleForDPI(140), 1);
     EXPECT_EQ(backend::scaleForDPI(192), 2);
     EXPECT_EQ(backend::scaleForDPI(50), 1);
     EXPECT_EQ(backend::scaleForDPI(600), 3);

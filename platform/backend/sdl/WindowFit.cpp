@@ -24,7 +24,7 @@ double scaleForDPI(float dpi)
 {
     if (!std::isfinite(dpi) || dpi <= 0)
         return 1;
-    return std::clamp(std::round(static_cast<double>(dpi) / 96.0 * steps) / steps, 1.0, 3.0);
+    return std::clamp(std::round(static_cast<double>(dpi) / 96.0), 1.0, 3.0);
 }
 
 }
