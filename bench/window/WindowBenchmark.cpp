@@ -3,6 +3,8 @@
 // composed and shown. Counts the screens the window shows each second and
 // the CPU the process takes (all threads, llvmpipe's too). Needs a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_window [--seconds 10] [--scale 1]
+// (--scale: window pixels a point, fractions too; see bench_bare_window for
+// its floor at the same pixels.)
 
 #include "CPUTime.h"
 #include "CommandLine.h"
@@ -31,6 +33,7 @@ public:
     void setEventHandler(backend::EventHandler* handler) override { window_.setEventHandler(handler); }
     void waitForEvents(std::optional<backend::Nanoseconds> deadline) override { window_.waitForEvents(deadline); }
     bool wantsEveryScreen() const override { return window_.wantsEveryScreen(); }
+    double screenScale() const override { return window_.screenScale(); }
     void present(const backend::ScreenImage& screen) override
     {
         ++presented;
@@ -51,7 +54,7 @@ int main(int argc, char* argv[])
         const double seconds = options.number("seconds", 10);
         std::string failure;
         std::unique_ptr<backend::Backend> window = backend::openWindow(
-            PELORIN_WINDOW_FOLDER, {"Pelorin", 320, 480, static_cast<int>(options.integer("scale", 1))}, failure);
+            PELORIN_WINDOW_FOLDER, {"Pelorin", 320, 480, options.number("scale", 1)}, failure);
         if (!window)
             throw std::runtime_error(failure);
         CountingHost host(*window);
@@ -81,10 +84,12 @@ int main(int argc, char* argv[])
         objects.clear();
         EAGLContext::setCurrentContext(nullptr);
 
-        std::printf("frames in the window, %.1f s: %.1f screens shown a second (goal: at least %.0f) %s; "
-                    "%.3f cores of CPU (goal: at most %.1f) %s\n",
-                    wall, framesPerSecond, goalFramesPerSecond, framesPerSecond >= goalFramesPerSecond ? "met" : "NOT met",
-                    cores, goalCores, cores <= goalCores ? "met" : "NOT met");
+        const double scale = host.screenScale();
+        std::printf("frames in the window at scale %g (%.0f x %.0f pixels), %.1f s: %.1f screens shown a second "
+                    "(goal: at least %.0f) %s; %.3f cores of CPU (goal: at most %.1f) %s\n",
+                    scale, 320 * scale, 480 * scale, wall, framesPerSecond, goalFramesPerSecond,
+                    framesPerSecond >= goalFramesPerSecond ? "met" : "NOT met", cores, goalCores,
+                    cores <= goalCores ? "met" : "NOT met");
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_window: %s\n", failure.what());
         return 1;

@@ -107,6 +107,7 @@ void cairo_set_line_cap(cairo_t* cr, cairo_line_cap_t line_cap)
 {
     passOn<cairo_set_line_cap>("cairo_set_line_cap", cr, line_cap);
 }
+void cairo_set_operator(cairo_t* cr, cairo_operator_t op) { passOn<cairo_set_operator>("cairo_set_operator", cr, op); }
 void cairo_set_line_width(cairo_t* cr, double width) { passOn<cairo_set_line_width>("cairo_set_line_width", cr, width); }
 void cairo_set_source(cairo_t* cr, cairo_pattern_t* source) { passOn<cairo_set_source>("cairo_set_source", cr, source); }
 void cairo_set_source_rgb(cairo_t* cr, double red, double green, double blue)

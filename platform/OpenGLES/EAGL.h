@@ -1,6 +1,7 @@
 #pragma once
 // Rendering contexts for OpenGL ES, and the drawables they render into.
 
+#include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSString.h"
 
 #include <GLES/gl.h>
@@ -54,7 +55,15 @@ private:
 
     EAGLRenderingAPI api_ = kEAGLRenderingAPIOpenGLES1;
     std::unique_ptr<Host> host_;
+    void followDrawableSize(const CAEAGLLayer* drawable, GLsizei width, GLsizei height);
     std::vector<std::pair<GLuint, Ref<CAEAGLLayer>>> drawables_;
+    // The size last given to each layer's renderbuffer.
+    struct DrawableSize {
+        CGSize points;
+        GLsizei width = 0;   // pixels
+        GLsizei height = 0;
+    };
+    std::vector<std::pair<const CAEAGLLayer*, DrawableSize>> drawableSizes_;
     GLuint readFramebuffer_ = 0;   // for presenting a renderbuffer that is not attached
     std::vector<std::uint8_t> rowSwap_;
 };

@@ -5,6 +5,7 @@
 #include "OpenGLES/EGLConnection.h"
 #include "OpenGLES/EntryPoints.h"
 #include "QuartzCore/CAEAGLLayer.h"
+#include "QuartzCore/ContentsScale.h"
 #include "backend/KeepCurrentEGLContext.h"
 
 #include <algorithm>
@@ -252,10 +253,13 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable)
     const GLuint renderbuffer = boundRenderbuffer();
     if (!renderbuffer)
         return false;
+    // The layer's size in pixels: its points at its scale.
     const CGRect bounds = drawable->bounds();
-    const auto width = static_cast<GLsizei>(bounds.size.width);
-    const auto height = static_cast<GLsizei>(bounds.size.height);
+    const CGFloat scale = drawable->contentsScale();
+    const auto width = static_cast<GLsizei>(scale == 1 ? bounds.size.width : qc::pixelsFor(bounds.size.width, scale));
+    const auto height = static_cast<GLsizei>(scale == 1 ? bounds.size.height : qc::pixelsFor(bounds.size.height, scale));
     glRenderbufferStorageOES(GL_RENDERBUFFER_OES, colorFormatOf(drawable), width, height);
+    followDrawableSize(drawable, width, height);
 
     auto tied = std::find_if(drawables_.begin(), drawables_.end(),
                              [&](const auto& entry) { return entry.first == renderbuffer; });
@@ -269,6 +273,29 @@ bool EAGLContext::renderbufferStorage(GLenum target, CAEAGLLayer* drawable)
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &storedWidth);
     glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &storedHeight);
     return width > 0 && height > 0 && storedWidth == width && storedHeight == height;
+}
+
+// A drawable made again at another scale, the same size in points (the
+// screen's scale changed under the application, which sized its viewport
+// once, to the whole drawable), keeps a viewport that covers the whole of
+// it. A drawable resized in points keeps the viewport the application set.
+void EAGLContext::followDrawableSize(const CAEAGLLayer* drawable, GLsizei width, GLsizei height)
+{
+    const DrawableSize now{drawable->bounds().size, width, height};
+    auto known = std::find_if(drawableSizes_.begin(), drawableSizes_.end(),
+                              [&](const auto& entry) { return entry.first == drawable; });
+    if (known == drawableSizes_.end()) {
+        drawableSizes_.emplace_back(drawable, now);
+        return;
+    }
+    const DrawableSize before = known->second;
+    known->second = now;
+    if (!CGSizeEqualToSize(before.points, now.points) || (before.width == width && before.height == height))
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] == 0 && viewport[1] == 0 && viewport[2] == before.width && viewport[3] == before.height)
+        glViewport(0, 0, width, height);
 }
 
 CAEAGLLayer* EAGLContext::layerOf(GLuint renderbuffer) const

@@ -12,6 +12,26 @@ namespace photos {
 
 // The side the desktop's file managers use for "normal" thumbnails.
 constexpr std::size_t thumbnailSize = 128;
+// And for "large" ones.
+constexpr std::size_t largeThumbnailSize = 256;
+
+// The two sizes of the shared cache, each in a folder named after it.
+enum class ThumbnailKind { normal, large };
+
+constexpr std::size_t sideOf(ThumbnailKind kind)
+{
+    return kind == ThumbnailKind::large ? largeThumbnailSize : thumbnailSize;
+}
+constexpr const char* folderNameOf(ThumbnailKind kind)
+{
+    return kind == ThumbnailKind::large ? "large" : "normal";
+}
+// The smallest kind whose side covers a square of that many pixels: a
+// thumbnail is not stretched where a larger one is there to be had.
+constexpr ThumbnailKind kindFor(double pixels)
+{
+    return pixels > static_cast<double>(thumbnailSize) ? ThumbnailKind::large : ThumbnailKind::normal;
+}
 
 struct Thumbnail {
     int width = 0;

@@ -140,7 +140,7 @@ std::string thumbnailFileName(const std::string& uri)
     return std::string(digest) + ".png";
 }
 
-std::string ThumbnailCache::defaultFolder()
+std::string ThumbnailCache::defaultFolder(ThumbnailKind kind)
 {
     // The standard counts XDG_CACHE_HOME only when it is an absolute path.
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -153,7 +153,16 @@ std::string ThumbnailCache::defaultFolder()
             return {};
         base = home->UTF8String() + "/.cache";
     }
-    return base + "/thumbnails/normal";
+    return base + "/thumbnails/" + folderNameOf(kind);
+}
+
+ThumbnailCache ThumbnailCache::ofKind(ThumbnailKind kind) const
+{
+    if (kind == kind_ || folder_.empty())
+        return ThumbnailCache(folder_, kind);
+    const std::size_t slash = folder_.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? std::string() : folder_.substr(0, slash + 1);
+    return ThumbnailCache(parent + folderNameOf(kind), kind);
 }
 
 std::string ThumbnailCache::pathFor(const Photo& photo) const

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's shared thumbnail cache (the freedesktop.org Thumbnail Managing
-// Standard): a PNG file a photo, at most 128 pixels a side, in
-// $XDG_CACHE_HOME/thumbnails/normal, named by the MD5 of the photo's file URI,
+// Standard): a PNG file a photo, at most 128 pixels a side in
+// $XDG_CACHE_HOME/thumbnails/normal, at most 256 in .../large, named by the
+// MD5 of the photo's file URI,
 // that records the URI, the photo's modification time and its size
 // (Thumb::URI, Thumb::MTime, Thumb::Size). A thumbnail counts only while
 // these still match the photo; one without a size, by its URI and time.
@@ -32,11 +33,21 @@ Thumbnail cachedThumbnail(NSData* bytes, const Photo& photo);
 class ThumbnailCache {
 public:
     // No folder: a cache that holds nothing and keeps nothing.
-    explicit ThumbnailCache(std::string folder) : folder_(std::move(folder)) {}
-    // $XDG_CACHE_HOME/thumbnails/normal, or ~/.cache/thumbnails/normal.
-    static std::string defaultFolder();
+    explicit ThumbnailCache(std::string folder, ThumbnailKind kind = ThumbnailKind::normal)
+        : folder_(std::move(folder)), kind_(kind)
+    {
+    }
+    // $XDG_CACHE_HOME/thumbnails/normal, or ~/.cache/thumbnails/normal (or
+    // .../large).
+    static std::string defaultFolder(ThumbnailKind kind = ThumbnailKind::normal);
+    // The cache of the other kind beside this one: the folder next to this
+    // one, named after the kind.
+    ThumbnailCache ofKind(ThumbnailKind kind) const;
 
     const std::string& folder() const { return folder_; }
+    ThumbnailKind kind() const { return kind_; }
+    // The longest side of the thumbnails it keeps.
+    std::size_t side() const { return sideOf(kind_); }
     std::string pathFor(const Photo& photo) const;
 
     // The cached thumbnail of the photo, if there is one that still matches it.
@@ -46,6 +57,7 @@ public:
 
 private:
     std::string folder_;
+    ThumbnailKind kind_;
 };
 
 }

@@ -11,15 +11,15 @@ namespace photos {
 
 struct ThumbnailLoader::Request {
     Photo photo;
+    ThumbnailCache cache{{}};   // of the kind asked for when it was made
     std::string key;
     std::int64_t lastAsked = 0;
     std::atomic<bool> dropped = false;
 };
 
-// What the workers share with the loader: the cache, and whether the loader
-// is still there to take what they hand back.
+// What the workers share with the loader: whether it is still there to take
+// what they hand back.
 struct ThumbnailLoader::Shared {
-    ThumbnailCache cache;
     MainThreadHandle<ThumbnailLoader> loader;
 };
 
@@ -34,7 +34,7 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
             failure = "cannot be read";
         return {};
     }
-    Ref<CGImage> image = source->createThumbnail(thumbnailSize, failure);
+    Ref<CGImage> image = source->createThumbnail(cache.side(), failure);
     thumbnail = thumbnailOf(image);
     if (thumbnail.empty()) {
         if (failure.empty())
@@ -49,9 +49,24 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
 }
 
 ThumbnailLoader::ThumbnailLoader(WorkQueue& queue, ThumbnailCache cache, std::size_t capacity)
-    : queue_(queue), shared_(std::make_shared<Shared>(Shared{std::move(cache), MainThreadHandle(this)})),
+    : queue_(queue), cache_(std::move(cache)), shared_(std::make_shared<Shared>(Shared{MainThreadHandle(this)})),
       capacity_(capacity)
 {
+}
+
+void ThumbnailLoader::beginPass(ThumbnailKind kind)
+{
+    ++pass_;
+    if (kind == cache_.kind())
+        return;
+    // Those kept, and those on their way, are of the other size: all are
+    // asked for again, and those on their way are awaited no more.
+    cache_ = cache_.ofKind(kind);
+    kept_.clear();
+    keptByKey_.clear();
+    for (auto& [key, pending] : pending_)
+        pending.request->dropped = true;
+    pending_.clear();
 }
 
 ThumbnailLoader::~ThumbnailLoader()
@@ -76,6 +91,7 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
     }
     auto request = std::make_shared<Request>();
     request->photo = photo;
+    request->cache = cache_;
     request->key = key;
     request->lastAsked = pass_;
     pending_.emplace(std::move(key), Pending{request, AwaitedWork()});
@@ -85,7 +101,7 @@ const Thumbnail* ThumbnailLoader::thumbnail(const Photo& photo)
             Thumbnail thumbnail;
             std::string failure;
             if (!request->dropped)
-                thumbnail = makeThumbnail(request->photo, shared->cache, failure);
+                thumbnail = makeThumbnail(request->photo, request->cache, failure);
             NSRunLoop::mainRunLoop()->performBlock(
                 [request, shared, thumbnail = std::move(thumbnail), failure]() mutable {
                     if (ThumbnailLoader* loader = shared->loader.get())

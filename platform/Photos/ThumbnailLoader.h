@@ -36,7 +36,11 @@ public:
     // Called once for each thumbnail that arrives.
     void setArrivalHandler(std::function<void()> handler) { arrival_ = std::move(handler); }
 
-    void beginPass() { ++pass_; }
+    // A pass whose squares need thumbnails of this kind; one of another
+    // kind than the last pass's forgets those of the last kind, and reads
+    // and keeps them in the cache of this kind beside the one it was given.
+    void beginPass(ThumbnailKind kind = ThumbnailKind::normal);
+    ThumbnailKind kind() const { return cache_.kind(); }
     // The thumbnail, or none yet (asked for) or none ever (broken).
     const Thumbnail* thumbnail(const Photo& photo);
     void endPass();
@@ -63,6 +67,7 @@ private:
     void keep(const std::string& key, Thumbnail thumbnail);
 
     WorkQueue& queue_;
+    ThumbnailCache cache_;
     std::shared_ptr<Shared> shared_;
     std::size_t capacity_;
     std::int64_t pass_ = 0;

@@ -1,6 +1,8 @@
 #include "QuartzCore/CALayer.h"
 
 #include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContextHost.h"
+#include "QuartzCore/ContentsScale.h"
 
 #include <algorithm>
 
@@ -67,20 +69,37 @@ void CALayer::setContents(Ref<CGImage> contents)
     setNeedsComposite();
 }
 
+void CALayer::setContentsScale(CGFloat scale)
+{
+    if (!(scale > 0) || scale == contentsScale_)
+        return;
+    contentsScale_ = scale;
+    if (delegate_)
+        setNeedsDisplay();
+    setNeedsComposite();
+}
+
 void CALayer::display()
 {
     if (!delegate_)
         return;
     // Premultiplied ARGB in host words: what the view's own drawing (cairo) draws into.
     constexpr CGBitmapInfo layout = kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host;
-    const auto side = [](CGFloat length) {
-        return length >= 1 ? static_cast<std::size_t>(std::min(length, CGFloat(1 << 24))) : std::size_t{0};
+    // One a point, a fraction of a point left out, as it always was.
+    const auto side = [this](CGFloat length) {
+        const CGFloat largest = CGFloat(1 << 24);
+        if (contentsScale_ == 1)
+            return length >= 1 ? static_cast<std::size_t>(std::min(length, largest)) : std::size_t{0};
+        return std::min(qc::pixelsFor(length, contentsScale_), static_cast<std::size_t>(largest));
     };
     Ref<CGImage> drawn = CGImageCreateCleared(side(frame_.size.width), side(frame_.size.height), layout);
     if (drawn) {
         Ref<CGContext> context = CGBitmapContextCreate(drawn->mutablePixels(), CGImageGetWidth(drawn),
                                                        CGImageGetHeight(drawn), 8, CGImageGetBytesPerRow(drawn),
                                                        CGImageGetColorSpace(drawn), layout);
+        // At 1 cairo is left unopened until the delegate draws with it.
+        if (context && contentsScale_ != 1)
+            cairo_scale(CGContextCairo(context), contentsScale_, contentsScale_);
         if (context)
             delegate_->drawLayer(this, context);
     }

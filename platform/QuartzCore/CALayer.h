@@ -38,16 +38,21 @@ public:
     void addSublayer(Ref<CALayer> layer);
     void removeFromSuperlayer();
 
-    // The pixels the layer shows at its origin, one a point, top row first;
-    // none shows nothing of its own.
+    // The pixels the layer shows at its origin, contentsScale() of them a
+    // point along each side, top row first; none shows nothing of its own.
     CGImage* contents() const { return contents_; }
     void setContents(Ref<CGImage> contents);
+    // Pixels per point of the contents the layer is drawn into; a layer with
+    // a delegate is drawn again at a new scale.
+    CGFloat contentsScale() const { return contentsScale_; }
+    void setContentsScale(CGFloat scale);
 
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
     void displayIfNeeded();
-    // New contents at the layer's size, transparent until the delegate draws
-    // them through a bitmap context.
+    // New contents at the layer's size in pixels, transparent until the
+    // delegate draws them through a bitmap context, whose drawing is in
+    // points.
     virtual void display();
 
     // The screen shows something new; counts up whenever a layer's pixels or
@@ -63,6 +68,7 @@ private:
     bool opaque_ = false;
     bool hidden_ = false;
     bool needsDisplay_ = false;
+    CGFloat contentsScale_ = 1;
     CALayerDelegate* delegate_ = nullptr;
     CALayer* superlayer_ = nullptr;
     std::vector<Ref<CALayer>> sublayers_;

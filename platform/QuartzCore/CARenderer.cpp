@@ -3,6 +3,7 @@
 #include "CoreGraphics/CGBitmapContext.h"
 #include "CoreGraphics/CGImagePixman.h"
 #include "Foundation/StagedFile.h"
+#include "QuartzCore/ContentsScale.h"
 
 #include <cairo.h>
 
@@ -48,20 +49,37 @@ bool copyOpaqueSwappingRedAndBlue(pixman_image_t* source, pixman_image_t* destin
 }
 
 // Where a layer's pixels go on the screen: its contents from its position,
-// clipped to its frame.
+// clipped to its frame. Contents drawn at another scale than the screen's
+// (a renderbuffer not yet presented since the scale changed) are stretched
+// over the frame instead.
 struct Placement {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
+    bool stretched = false;
 };
 
-Placement placementOf(const CALayer* layer, CGImage* contents, double x, double y)
+Placement placementOf(const CALayer* layer, CGImage* contents, double x, double y, CGFloat scale)
 {
     const CGRect frame = layer->frame();
-    return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-            static_cast<int>(std::min<double>(static_cast<double>(CGImageGetWidth(contents)), frame.size.width)),
-            static_cast<int>(std::min<double>(static_cast<double>(CGImageGetHeight(contents)), frame.size.height))};
+    const auto contentsWidth = static_cast<double>(CGImageGetWidth(contents));
+    const auto contentsHeight = static_cast<double>(CGImageGetHeight(contents));
+    const int left = static_cast<int>(qc::pixelOffsetFor(x, scale));
+    const int top = static_cast<int>(qc::pixelOffsetFor(y, scale));
+    if (scale != 1 && (CGImageGetWidth(contents) != qc::pixelsFor(frame.size.width, scale) ||
+                       CGImageGetHeight(contents) != qc::pixelsFor(frame.size.height, scale)))
+        return {left, top, static_cast<int>(qc::pixelsFor(frame.size.width, scale)),
+                static_cast<int>(qc::pixelsFor(frame.size.height, scale)), true};
+    return {left, top, static_cast<int>(std::min<double>(contentsWidth, frame.size.width * scale)),
+            static_cast<int>(std::min<double>(contentsHeight, frame.size.height * scale)), false};
+}
+
+cairo_surface_t* surfaceOver(const backend::ScreenImage& image)
+{
+    return cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels)), CAIRO_FORMAT_ARGB32, image.width,
+        image.height, image.stride);
 }
 
 }
@@ -76,11 +94,17 @@ struct CARenderer::Source {
 CARenderer::CARenderer() = default;
 CARenderer::~CARenderer() = default;
 
-void CARenderer::render(const CALayer* root, int width, int height)
+void CARenderer::render(const CALayer* root, int width, int height, CGFloat scale)
 {
+    pointsWidth_ = std::max(width, 0);
+    pointsHeight_ = std::max(height, 0);
+    scale_ = scale > 0 ? scale : 1;
+    pointPixelsStale_ = true;
+    width = static_cast<int>(qc::pixelsFor(static_cast<CGFloat>(pointsWidth_), scale_));
+    height = static_cast<int>(qc::pixelsFor(static_cast<CGFloat>(pointsHeight_), scale_));
     if (width != width_ || height != height_ || !destination_) {
-        width_ = std::max(width, 0);
-        height_ = std::max(height, 0);
+        width_ = width;
+        height_ = height;
         pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
         destination_ = CGBitmapContextCreate(pixels_.data(), static_cast<std::size_t>(width_),
                                              static_cast<std::size_t>(height_), 8, static_cast<std::size_t>(width_) * 4,
@@ -126,8 +150,8 @@ void CARenderer::findCover(const CALayer* layer, double x, double y, std::size_t
         // Only what pixman copies whole covers: CGContextDrawImage blends.
         Source* source = sourceOf(contents, layer->isOpaque());
         source->shown = true;   // kept while the layer is in the tree, shown or covered
-        const Placement at = placementOf(layer, contents, x, y);
-        if (layer->isOpaque() && source->image && at.left <= 0 && at.top <= 0 && at.left + at.width >= width_ &&
+        const Placement at = placementOf(layer, contents, x, y, scale_);
+        if (layer->isOpaque() && source->image && !at.stretched && at.left <= 0 && at.top <= 0 && at.left + at.width >= width_ &&
             at.top + at.height >= height_)
             cover = index;
         ++index;
@@ -146,8 +170,12 @@ void CARenderer::composite(const CALayer* layer, double x, double y)
     if (contents && composing_++ >= firstComposed_) {
         Source* source = sourceOf(contents, layer->isOpaque());
         source->shown = true;
-        const auto [left, top, width, height] = placementOf(layer, contents, x, y);
-        if (source->image) {
+        const auto [left, top, width, height, stretched] = placementOf(layer, contents, x, y, scale_);
+        if (stretched) {
+            CGContextDrawImage(destination_, CGRectMake(static_cast<CGFloat>(left), static_cast<CGFloat>(height_ - top - height),
+                                                        static_cast<CGFloat>(width), static_cast<CGFloat>(height)),
+                               contents);
+        } else if (source->image) {
             pixman_image_t* screen = cg::destinationOf(*destination_);
             if (!layer->isOpaque() ||
                 !copyOpaqueSwappingRedAndBlue(source->image.get(), screen, left, top, width, height))
@@ -170,15 +198,48 @@ backend::ScreenImage CARenderer::image() const
     return backend::ScreenImage{pixels_.data(), width_, height_, width_ * 4};
 }
 
-bool CARenderer::writePNG(const std::string& path, std::string& failure) const
+backend::ScreenImage CARenderer::imageInPoints()
 {
-    if (pixels_.empty()) {
+    if (scale_ == 1 || pixels_.empty())
+        return image();
+    const backend::ScreenImage points{pointPixels_.data(), pointsWidth_, pointsHeight_, pointsWidth_ * 4};
+    if (!pointPixelsStale_)
+        return points;
+    pointPixels_.assign(static_cast<std::size_t>(pointsWidth_) * static_cast<std::size_t>(pointsHeight_), 0);
+    const backend::ScreenImage shrunk{pointPixels_.data(), pointsWidth_, pointsHeight_, pointsWidth_ * 4};
+    cairo_surface_t* from = surfaceOver(image());
+    cairo_surface_t* to = surfaceOver(shrunk);
+    cairo_t* cairo = cairo_create(to);
+    cairo_scale(cairo, static_cast<double>(pointsWidth_) / width_, static_cast<double>(pointsHeight_) / height_);
+    cairo_set_source_surface(cairo, from, 0, 0);
+    // cairo's good filter averages every pixel a smaller one covers.
+    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    pointPixelsStale_ = false;
+    return shrunk;
+}
+
+bool CARenderer::writePNG(const std::string& path, std::string& failure)
+{
+    return writePNG(image(), path, failure);
+}
+
+bool CARenderer::writePNGInPoints(const std::string& path, std::string& failure)
+{
+    return writePNG(imageInPoints(), path, failure);
+}
+
+bool CARenderer::writePNG(const backend::ScreenImage& image, const std::string& path, std::string& failure)
+{
+    if (!image.pixels || image.width <= 0) {
         failure = "nothing has been shown yet";
         return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data())), CAIRO_FORMAT_ARGB32, width_,
-        height_, width_ * 4);
+    cairo_surface_t* surface = surfaceOver(image);
     // Ours to write, not cairo's, so that a failure says the system's reason
     // (cairo's own writer keeps only that it failed).
     std::unique_ptr<StagedFile> file = StagedFile::create(path, failure);

@@ -62,11 +62,13 @@ bool readRunFor(LaunchOptions& options, const char* value, std::string& failure)
 bool readWindowScale(LaunchOptions& options, const char* value, std::string& failure)
 {
     const std::string scale = value;
-    if (scale != "1" && scale != "2" && scale != "3") {
-        failure = "--window-scale takes 1, 2 or 3, not '" + scale + "'";
+    char* end = nullptr;
+    const double parsed = std::strtod(scale.c_str(), &end);
+    if (scale.empty() || *end != '\0' || !(parsed >= 1.0 && parsed <= 4.0)) {
+        failure = "--window-scale takes a number from 1 to 4 (2, or 1.5), not '" + scale + "'";
         return false;
     }
-    options.windowScale = std::stoi(scale);
+    options.windowScale = parsed;
     return true;
 }
 
@@ -88,8 +90,13 @@ constexpr OptionEntry optionTable[] = {
     {"capture", "FILE.png", nullptr, true, "at the end, write the last screen as PNG",
      readPath<&LaunchOptions::capturePath>},
     {"script", "FILE", nullptr, true, "with --headless: play a touch script", readPath<&LaunchOptions::scriptPath>},
-    {"window-scale", "N", nullptr, true, "show the window N times the size (1, 2 or 3; by default from the display)",
+    {"window-scale", "N", nullptr, true,
+     "open the window N window pixels a point (1 to 4, fractions too; by default from the display), "
+     "lowered to fit the display",
      readWindowScale},
+    {"capture-at-scale", nullptr, nullptr, false,
+     "captures of a window run at the window's pixels (320 x 480 times its scale), not 320 x 480",
+     readFlag<&LaunchOptions::captureAtScale>},
     {"record", "FILE", "FILE.webp|FILE.png", true, "record every screen into an animated image (.webp or .png)",
      readPath<&LaunchOptions::recordPath>},
     {"photos", "DIR", nullptr, true, "the photo library's folder (by default the user's pictures folder)", readPhotos},
@@ -156,10 +163,10 @@ std::string LaunchOptions::usage()
     for (const OptionEntry& entry : optionTable) {
         if (!entry.inUsage)
             continue;
-        text += " [--" + std::string(entry.name);
+        text.append(" [--").append(entry.name);
         if (entry.value)
-            text += " " + std::string(entry.usageValue ? entry.usageValue : entry.value);
-        text += "]";
+            text.append(" ").append(entry.usageValue ? entry.usageValue : entry.value);
+        text.append("]");
     }
     return text;
 }
@@ -168,10 +175,12 @@ std::string LaunchOptions::help()
 {
     std::string text = usage() + "\n";
     for (const OptionEntry& entry : optionTable) {
-        std::string line = entry.letter ? std::string("  -") + entry.letter + ", --" : std::string("  --");
-        line += entry.name;
+        std::string line = "  ";
+        if (entry.letter)
+            line.append("-").append(1, entry.letter).append(", ");
+        line.append("--").append(entry.name);
         if (entry.value)
-            line += " " + std::string(entry.value);
+            line.append(" ").append(entry.value);
         line.resize(24, ' ');
         text += line + entry.meaning + "\n";
     }

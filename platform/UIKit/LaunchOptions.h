@@ -11,7 +11,8 @@ struct LaunchOptions {
     std::string capturePath;        // PNG of the last composed screen, at the end
     std::string scriptPath;         // touch script, headless only
     std::string recordPath;         // every presented screen, as an animated .webp or .png
-    int windowScale = 0;            // window pixels per point; 0: from the display
+    double windowScale = 0;         // window pixels per point; 0: from the display
+    bool captureAtScale = false;   // captures of a window run at its pixels, not in points
     bool showHelp = false;          // print the usage and end
     bool showVersion = false;       // print the name and version and end
     std::string photosFolder;       // the photo library; none: the user's pictures folder

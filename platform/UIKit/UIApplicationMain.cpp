@@ -136,6 +136,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
 
     UIApplication* application = UIApplication::sharedApplication();
     UIApplicationRun run(application, *host);
+    run.setCapturesWindowPixels(options->captureAtScale && !options->headless);
     std::optional<TouchScriptPlayer> player;
     if (script) {
         player.emplace(std::move(*script), run);

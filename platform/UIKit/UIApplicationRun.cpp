@@ -12,6 +12,7 @@ UIApplicationRun::UIApplicationRun(UIApplication* application, backend::Backend&
     : application_(application), host_(host)
 {
     host_.setEventHandler(this);
+    UIScreen::mainScreen()->setScale(static_cast<CGFloat>(host_.screenScale()));
 }
 
 UIApplicationRun::~UIApplicationRun()
@@ -28,6 +29,7 @@ void UIApplicationRun::display(bool drawing)
 {
     UIWindow* window = application_->keyWindow();
     writeFailureAlerts_.present(window);
+    followScreenScale(window);
     if (window)
         window->layoutIfNeeded();
     if (!drawing)
@@ -39,15 +41,31 @@ void UIApplicationRun::display(bool drawing)
     composedGeneration_ = CALayer::compositeGeneration();
     const CGRect screen = UIScreen::mainScreen()->bounds();
     renderer_.render(window && !window->isHidden() ? window->layer() : nullptr,
-                     static_cast<int>(screen.size.width), static_cast<int>(screen.size.height));
-    const backend::ScreenImage shown = renderer_.image();
-    host_.present(shown);
+                     static_cast<int>(screen.size.width), static_cast<int>(screen.size.height),
+                     UIScreen::mainScreen()->scale());
+    host_.present(renderer_.image());
     const backend::Nanoseconds now = host_.clock().now();
     // Work waiting for a screen starts now, before the observers' own
     // (a recording may wait for its encoder), and is shown on the next.
     NSRunLoop::mainRunLoop()->screenPresented();
+    if (screenObservers_.empty())
+        return;
+    // Observers see the screen in points, whatever the window's scale.
+    const backend::ScreenImage shown = renderer_.imageInPoints();
     for (backend::ScreenObserver* observer : screenObservers_)
         observer->screenPresented(shown, now);
+}
+
+// The host shows the screen at another scale now (the window was resized,
+// or moved to another output): everything is laid out and drawn again at it.
+void UIApplicationRun::followScreenScale(UIWindow* window)
+{
+    const auto scale = static_cast<CGFloat>(host_.screenScale());
+    if (scale == UIScreen::mainScreen()->scale())
+        return;
+    UIScreen::mainScreen()->setScale(scale);
+    if (window)
+        window->setContentScaleFactorOfTree(scale);
 }
 
 void UIApplicationRun::addScreenObserver(backend::ScreenObserver* observer)
@@ -67,7 +85,7 @@ std::unique_ptr<backend::ScreenRecording> UIApplicationRun::beginRecording(const
         backend::ScreenRecording::open(path, host_.clock().now(), failure);
     if (!recording)
         return nullptr;
-    recording->screenShown(renderer_.image());
+    recording->screenShown(renderer_.imageInPoints());
     addScreenObserver(recording.get());
     return recording;
 }
@@ -109,7 +127,7 @@ void UIApplicationRun::displayForLooking()
 bool UIApplicationRun::capture(const std::string& path, std::string& failure)
 {
     displayForLooking();
-    return renderer_.writePNG(path, failure);
+    return capturesWindowPixels_ ? renderer_.writePNG(path, failure) : renderer_.writePNGInPoints(path, failure);
 }
 
 void UIApplicationRun::touchInput(const backend::TouchInput& input)

@@ -31,7 +31,10 @@ public:
     // Composes the screen for looking at now, whatever the host looks at:
     // draws, and lets in the work that drawing asked for first.
     void displayForLooking();
+    // Writes the screen as PNG: 320 x 480 points, one pixel a point, or at
+    // the window's own pixels when captures are to keep them.
     bool capture(const std::string& path, std::string& failure);
+    void setCapturesWindowPixels(bool keep) { capturesWindowPixels_ = keep; }
     // The host failed.
     bool failed() const { return hostFailed_; }
     // The alert that says a write failed, while one shows.
@@ -73,6 +76,7 @@ public:
 private:
     // Lays out, and draws, composes and presents if asked to.
     void display(bool drawing);
+    void followScreenScale(UIWindow* window);
 
     UIApplication* application_;
     backend::Backend& host_;
@@ -83,6 +87,7 @@ private:
     std::uint64_t composedGeneration_ = 0;
     bool hostFailed_ = false;
     bool hidden_ = false;
+    bool capturesWindowPixels_ = false;
     std::vector<backend::ScreenObserver*> screenObservers_;
     std::unique_ptr<backend::ScreenRecording> runRecording_;   // for the whole run
 };

@@ -1,5 +1,6 @@
 #include "UIKit/UIView.h"
 
+#include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -26,7 +27,18 @@ bool UIView::makeLayer()
         return false;
     layer_ = Ref<CALayer>(layer);
     layer_->setDelegate(this);
+    layer_->setContentsScale(UIScreen::mainScreen()->scale());
     return true;
+}
+
+void UIView::setContentScaleFactorOfTree(CGFloat scale)
+{
+    if (layer_ && layer_->contentsScale() != scale) {
+        layer_->setContentsScale(scale);
+        setNeedsLayout();
+    }
+    for (const Ref<UIView>& subview : subviews_)
+        subview->setContentScaleFactorOfTree(scale);
 }
 
 bool UIView::initWithFrame(CGRect frame)
@@ -87,6 +99,9 @@ void UIView::addSubview(UIView* view)
     subviews_.push_back(keep);
     if (layer_ && view->layer_)
         layer_->addSublayer(view->layer_);
+    // A view kept aside while the screen's scale changed catches up.
+    if (view->contentScaleFactor() != UIScreen::mainScreen()->scale())
+        view->setContentScaleFactorOfTree(UIScreen::mainScreen()->scale());
     view->setNeedsLayout();
     setNeedsLayout();
 }

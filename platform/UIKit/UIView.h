@@ -55,6 +55,13 @@ public:
     // Draws every layer in the tree that needs it, this view's first.
     void displayIfNeeded();
 
+    // Pixels per point of the view's layer: the screen's when the view is
+    // made. Platform-only: the screen's scale changed (or the view was made
+    // at another), so this view and every view inside it are laid out and
+    // drawn again at the new one.
+    CGFloat contentScaleFactor() const { return layer_ ? layer_->contentsScale() : 1; }
+    void setContentScaleFactorOfTree(CGFloat scale);
+
     // Touches: the deepest visible, interactive view that contains the point.
     virtual UIView* hitTest(CGPoint point);
     bool pointInside(CGPoint point) const;

@@ -127,6 +127,10 @@ public:
     // that does not gets a screen composed only when a capture asks for one,
     // and the views are drawn only then.
     virtual bool wantsEveryScreen() const = 0;
+    // Pixels per point of the screen the host shows: the screen is composed
+    // at the points' size times this (rounded to whole pixels), and drawn at
+    // it. The display pass asks before each screen; 1 headless.
+    virtual double screenScale() const { return 1; }
     // Shows the composed screen (or keeps it, where there is no window).
     virtual void present(const ScreenImage& screen) = 0;
     // Any thread: makes a waitForEvents under way, or the next one, return

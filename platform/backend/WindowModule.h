@@ -14,9 +14,10 @@ struct WindowSettings {
     std::string title;
     int width = 0;    // points
     int height = 0;
-    // Window pixels per point; 0 chooses from the display's DPI, as large as
-    // fits the display.
-    int scale = 0;
+    // Window pixels per point to open at, lowered to fit the display's
+    // usable area; 0 chooses from the display (its DPI on X11, the output's
+    // scale on Wayland).
+    double scale = 0;
 };
 
 // The module's file name; it sits beside the program.

@@ -32,11 +32,11 @@ TEST(LaunchOptions, TheWordAfterAnOptionIsItsValueWhateverItLooksLike)
 {
     std::string failure;
     const std::optional<LaunchOptions> options =
-        parse({"--headless", "--script", "--run-for", "--record", "-", "--window-scale", "3"}, failure);
+        parse({"--headless", "--script", "--run-for", "--record", "-", "--window-scale", "1.75"}, failure);
     ASSERT_TRUE(options) << failure;
     EXPECT_EQ(options->scriptPath, "--run-for");
     EXPECT_EQ(options->recordPath, "-");
-    EXPECT_EQ(options->windowScale, 3);
+    EXPECT_EQ(options->windowScale, 1.75);
     EXPECT_FALSE(options->runFor);
 }
 

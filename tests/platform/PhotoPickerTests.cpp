@@ -685,6 +685,37 @@ TEST(ThumbnailLoading, RequestsNoLongerOnScreenAreDroppedAndOnlySoManyAreKept)
     EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
 }
 
+// A pass of squares that need more pixels than the normal size asks for the
+// large ones; those of the other size, kept or on their way, are not shown.
+TEST(ThumbnailLoading, APassOfLargeSquaresAsksForLargeThumbnailsAgain)
+{
+    HeadlessHost host;
+    ScratchFolder folder;
+    const photos::Photo photo{folder / "wide.png", 1'600'000'000, 0};
+    writePhoto(photo.path, {0, 200, 0}, 1'600'000'000, 600, 400);
+    WorkQueue workers(1);
+    photos::ThumbnailLoader loader(workers, photos::ThumbnailCache(folder / "thumbnails/normal"));
+    const auto shown = [&](photos::ThumbnailKind kind) {
+        loader.beginPass(kind);
+        const photos::Thumbnail* thumbnail = loader.thumbnail(photo);
+        loader.endPass();
+        return thumbnail;
+    };
+    shown(photos::ThumbnailKind::normal);
+    shown(photos::ThumbnailKind::large);   // before the normal one came
+    host.runFor(0);
+    const photos::Thumbnail* large = shown(photos::ThumbnailKind::large);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 256);
+    EXPECT_TRUE(std::filesystem::exists(folder / "thumbnails/large"));
+    EXPECT_EQ(shown(photos::ThumbnailKind::normal), nullptr);   // asked for at its own size again
+    host.runFor(0);
+    const photos::Thumbnail* normal = shown(photos::ThumbnailKind::normal);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->width, 128);
+    EXPECT_EQ(NSRunLoop::mainRunLoop()->awaitedWork(), 0u);
+}
+
 TEST(ThumbnailLoading, APhotoFoundBrokenHasNoThumbnailFromThenOnAndIsLoggedOnce)
 {
     HeadlessHost host;

@@ -1,4 +1,5 @@
 #include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContextHost.h"
 #include "Foundation/NSDictionary.h"
 #include "OpenGLES/EAGL.h"
 #include "QuartzCore/CAEAGLLayer.h"
@@ -330,4 +331,111 @@ TEST(CARenderer, WritesThePNGWholeOrNotAtAll)
     EXPECT_FALSE(failure.empty());
 }
 
+}
+
+namespace {
+
+// Fills a rectangle of points with opaque green, through cairo.
+class GreenRectangle : public CALayerDelegate {
+public:
+    explicit GreenRectangle(CGRect rect) : rect_(rect) {}
+    void drawLayer(CALayer*, CGContext* context) override
+    {
+        cairo_t* cairo = CGContextCairo(context);
+        cairo_set_source_rgb(cairo, 0, 1, 0);
+        cairo_rectangle(cairo, rect_.origin.x, rect_.origin.y, rect_.size.width, rect_.size.height);
+        cairo_fill(cairo);
+    }
+
+private:
+    CGRect rect_;
+};
+
+std::uint32_t contentsWord(CGImage* contents, std::size_t x, std::size_t y)
+{
+    return reinterpret_cast<const std::uint32_t*>(contents->row(y))[x];
+}
+
+}
+
+TEST(CALayerDisplay, AtAScaleTheContentsHaveThatManyPixelsAPointAndTheDrawingIsInPoints)
+{
+    Ref<CALayer> layer = make<CALayer>(&CALayer::init);
+    GreenRectangle delegate(CGRectMake(1, 1, 2, 2));
+    layer->setDelegate(&delegate);
+    layer->setFrame(CGRectMake(0, 0, 4, 6));
+    layer->displayIfNeeded();
+    layer->setContentsScale(2);
+    ASSERT_TRUE(layer->needsDisplay());
+    layer->displayIfNeeded();
+    CGImage* contents = layer->contents();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(CGImageGetWidth(contents), 8u);
+    EXPECT_EQ(CGImageGetHeight(contents), 12u);
+    EXPECT_EQ(contentsWord(contents, 1, 1), 0u);
+    EXPECT_EQ(contentsWord(contents, 2, 2), 0xFF00FF00u);
+    EXPECT_EQ(contentsWord(contents, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(contentsWord(contents, 6, 6), 0u);
+    layer->setDelegate(nullptr);
+}
+
+TEST(CARenderer, ComposesAtTheScaleAndShrinksToPointsOnlyWhenAsked)
+{
+    Ref<CALayer> root = make<CALayer>(&CALayer::init);
+    root->setFrame(CGRectMake(0, 0, 10, 10));
+    Ref<CALayer> drawn = make<CALayer>(&CALayer::init);
+    GreenRectangle delegate(CGRectMake(0, 0, 2, 2));
+    drawn->setDelegate(&delegate);
+    drawn->setFrame(CGRectMake(3, 4, 2, 2));
+    drawn->setContentsScale(2);
+    drawn->displayIfNeeded();
+    root->addSublayer(drawn);
+
+    CARenderer renderer;
+    renderer.render(root, 10, 10, 2);
+    const backend::ScreenImage image = renderer.image();
+    ASSERT_EQ(image.width, 20);
+    ASSERT_EQ(image.height, 20);
+    EXPECT_EQ(pixelAt(image, 5, 7), 0xFF000000u);
+    EXPECT_EQ(pixelAt(image, 6, 8), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(image, 9, 11), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(image, 10, 12), 0xFF000000u);
+
+    const backend::ScreenImage points = renderer.imageInPoints();
+    ASSERT_EQ(points.width, 10);
+    EXPECT_EQ(pixelAt(points, 3, 4), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(points, 5, 4), 0xFF000000u);
+
+    // Contents drawn at another scale (one pixel a point) are stretched
+    // over the layer's pixels, not shown at half their size.
+    drawn->setContentsScale(1);
+    drawn->displayIfNeeded();
+    renderer.render(root, 10, 10, 2);
+    EXPECT_EQ(pixelAt(renderer.image(), 9, 11), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(renderer.image(), 10, 12), 0xFF000000u);
+    drawn->setDelegate(nullptr);
+}
+
+TEST_F(EAGLPresentation, AtANewScaleTheStorageHasThosePixelsAndAWholeViewportFollowsIt)
+{
+    glViewport(0, 0, 4, 6);
+    layer->setContentsScale(2.5);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER_OES, layer));
+    GLint width = 0;
+    GLint height = 0;
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
+    glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
+    EXPECT_EQ(width, 10);
+    EXPECT_EQ(height, 15);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 10);
+    EXPECT_EQ(viewport[3], 15);
+
+    // A viewport of the application's own choosing stays as it is.
+    glViewport(1, 1, 2, 2);
+    layer->setContentsScale(1);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER_OES, layer));
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 2);
 }

@@ -45,6 +45,8 @@ TEST(ThumbnailNames, TheCacheIsUnderXDGCacheHomeWhenItIsAbsoluteAndUnderHomeOthe
     EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/home/someone/.cache/thumbnails/normal");
     environment.set("XDG_CACHE_HOME", std::nullopt);
     EXPECT_EQ(photos::ThumbnailCache::defaultFolder(), "/home/someone/.cache/thumbnails/normal");
+    EXPECT_EQ(photos::ThumbnailCache::defaultFolder(photos::ThumbnailKind::large),
+              "/home/someone/.cache/thumbnails/large");
 }
 
 std::string textOf(const std::vector<imageio::TextEntry>& texts, const std::string& key)
@@ -109,6 +111,25 @@ TEST_F(ThumbnailCaching, AMissingThumbnailIsDecodedAndWrittenAsTheFileManagersWr
     EXPECT_EQ(textIn(written, "Thumb::Size"), std::to_string(photo.size));
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache.folder()), {}), 1);
+}
+
+TEST_F(ThumbnailCaching, ALargeThumbnailIsMadeAndKeptBesideTheNormalOnesAsTheStandardNamesIt)
+{
+    const photos::ThumbnailCache large = cache.ofKind(photos::ThumbnailKind::large);
+    EXPECT_EQ(large.folder(), scratch / "cache/thumbnails/large");
+    EXPECT_EQ(large.side(), 256u);
+    std::string failure;
+    const photos::Thumbnail thumbnail = photos::makeThumbnail(photo, large, failure);
+    ASSERT_FALSE(thumbnail.empty()) << failure;
+    EXPECT_EQ(thumbnail.width, 256);
+    EXPECT_EQ(thumbnail.height, 171);
+    const std::string written = large.pathFor(photo);
+    EXPECT_EQ(std::filesystem::path(written).filename(), photos::thumbnailFileName(photos::fileURI(photo.path)));
+    EXPECT_EQ(textIn(written, "Thumb::URI"), photos::fileURI(photo.path));
+    EXPECT_EQ(textIn(written, "Thumb::MTime"), "1600000000");
+    EXPECT_EQ(textIn(written, "Thumb::Size"), std::to_string(photo.size));
+    EXPECT_FALSE(std::filesystem::exists(cache.pathFor(photo)));   // the normal one is not made
+    EXPECT_EQ(large.read(photo).width, 256);                        // and it is read back
 }
 
 TEST_F(ThumbnailCaching, EveryCutOrFlippedThumbnailFileIsReadSafely)

@@ -4,7 +4,10 @@
 # Xwayland), a mouse drag over it flicks the cube, SIGTERM and the
 # compositor going away each end it as on X11, and while the compositor
 # shows nothing (idle, its screen blanked) the program is idle too, and
-# SIGTERM ends it at once even in a run with an end (--run-for).
+# SIGTERM ends it at once even in a run with an end (--run-for). On an
+# output of scale 2 the screen is drawn at its pixels, and a window that would
+# not fit the output opens at the largest scale that does. F11 makes it full
+# screen and a window again.
 # usage: wayland_window.sh PELORIN
 set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
@@ -62,6 +65,20 @@ xdotool mousemove $((content_left + 100)) $((content_top + 200)) sleep 0.3 mouse
     mousemove $((content_left + 200)) $((content_top + 210)) mouseup 1
 expect_log_line 'new spin vector = $'
 expect_log_line 'touches ended$'
+# F11 makes the window the whole output, the screen centred on black in it,
+# and makes it a window again.
+expect_box() {   # LEFT TOP RIGHT BOTTOM WHAT
+    local tries
+    for tries in $(seq 50); do
+        [ "$(/usr/bin/python3 "$window_test_dir/screen_box.py" "$x_display" 640 800 || true)" = "$1 $2 $3 $4" ] && return
+        sleep 0.1
+    done
+    fail "$5: the window's content is not at $1 $2 $3 $4"
+}
+xdotool key F11
+expect_box 0 0 639 799 "full screen"
+xdotool key F11
+expect_box "$left" "$top" "$right" "$bottom" "out of full screen"
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM on Wayland"
 
@@ -106,4 +123,23 @@ start_on_wayland "$1" --run-for 600
 sleep 6
 kill -s TERM "$pelorin_pid"
 expect_exit 0 "SIGTERM while the compositor's screen was blank, with --run-for 600"
+kill "$weston_pid"
+wait "$weston_pid" 2>/dev/null || true
+weston_pid=
+
+# At the output's scale, 2: its pixels, and the cube's edges not blocks of 2 x 2.
+start_weston --width=1000 --height=1000 --scale=2
+capture=$XDG_RUNTIME_DIR/at-scale.png
+env -u DISPLAY WAYLAND_DISPLAY=pelorin-test "$1" --run-for 1 --capture-at-scale --capture "$capture" ||
+    fail "the run on an output of scale 2 failed"
+read -r width height mixed <<<"$(python3 "$window_test_dir/png_pixels.py" "$capture")"
+[ "$width $height" = "640 960" ] || fail "on an output of scale 2 the capture is $width x $height, not 640 x 960"
+[ "$mixed" -gt 200 ] || fail "on an output of scale 2 only $mixed of the capture's 2 x 2 blocks are not one colour"
+# Three times the points would not fit the output's 1000 pixels.
+env -u DISPLAY WAYLAND_DISPLAY=pelorin-test "$1" --window-scale 3 --run-for 1 --capture-at-scale --capture "$capture" \
+    2>"$XDG_RUNTIME_DIR/fit.txt" || fail "the run at --window-scale 3 failed"
+grep -qx "pelorin: --window-scale 3 does not fit the display's 1000 x 1000 usable area: the window opens at 2" \
+    "$XDG_RUNTIME_DIR/fit.txt" || fail "the lowered scale was not said in its line: $(cat "$XDG_RUNTIME_DIR/fit.txt")"
+read -r width height mixed <<<"$(python3 "$window_test_dir/png_pixels.py" "$capture")"
+[ "$width $height" = "640 960" ] || fail "the lowered window's capture is $width x $height, not 640 x 960"
 echo "$window_test: passed"

@@ -7,12 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
 run_in_x_session "$@"
 
-make_scratch
-photos=$scratch/Pictures
-mkdir "$photos"
-write_png "$photos/red.png" 255 0 0
-
-export XDG_CACHE_HOME=$scratch/cache
+make_red_library
 start_pelorin "$1" --photos "$photos"
 
 expect_pixel 160 240 "255 255 255" "the bare cube"

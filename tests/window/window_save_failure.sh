@@ -7,10 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.bash"
 run_in_x_session "$@"
 
-make_scratch
-photos=$scratch/Pictures
-mkdir "$photos"
-write_png "$photos/red.png" 255 0 0
+make_red_library
 mkdir -p "$scratch/home/Documents/SavedImage"
 
 export XDG_CACHE_HOME=$scratch/cache XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home

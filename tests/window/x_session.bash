@@ -142,6 +142,16 @@ with open(path, "wb") as f:
 PYTHON
 }
 
+# A library of one red photo, with a thumbnail cache of the test's own:
+# makes the scratch folder and sets photos to the library's folder.
+make_red_library() {
+    make_scratch
+    photos=$scratch/Pictures
+    mkdir "$photos"
+    write_png "$photos/red.png" 255 0 0
+    export XDG_CACHE_HOME=$scratch/cache
+}
+
 # Waits up to 5 s until the window's pixel at x, y is near the colour "R G B"
 # (within 40 each): expect_pixel X Y "R G B" WHAT
 expect_pixel() {

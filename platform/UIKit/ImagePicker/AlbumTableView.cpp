@@ -41,7 +41,7 @@ void AlbumTableView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const auto end = std::min(library_->albums.size(), static_cast<std::size_t>(std::ceil((top + height) / rowHeight)));
     const std::shared_ptr<photos::ThumbnailLoader> loader = loader_.lock();
     if (loader)
-        loader->beginPass();
+        loader->beginPass(picker::thumbnailKindAt(contentScaleFactor()));
     for (std::size_t index = first; index < end; ++index) {
         const photos::Album& album = library_->albums[index];
         const CGFloat y = static_cast<CGFloat>(index) * rowHeight;

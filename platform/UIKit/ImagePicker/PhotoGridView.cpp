@@ -65,7 +65,7 @@ void PhotoGridView::drawContent(cairo_t* cairo, CGFloat top, CGFloat height)
     const auto endRow = static_cast<std::size_t>(std::ceil((top + height) / rowPitch));
     const std::shared_ptr<photos::ThumbnailLoader> loader = loader_.lock();
     if (loader)
-        loader->beginPass();
+        loader->beginPass(picker::thumbnailKindAt(contentScaleFactor()));
     for (std::size_t index = firstRow * columns; index < std::min(count, endRow * columns); ++index) {
         const photos::Photo& photo = album_->photos[index];
         picker::drawPhotoSquare(cairo, loader.get(), &photo, cellRect(index));

@@ -1,5 +1,6 @@
 #include "UIKit/ImagePicker/PickerDrawing.h"
 
+#include "UIKit/ImagePicker/PhotoGridView.h"
 #include "UIKit/TextLine.h"
 
 #include <algorithm>
@@ -80,6 +81,11 @@ void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGR
     cairo_paint(cairo);
     cairo_restore(cairo);
     cairo_surface_destroy(surface);
+}
+
+photos::ThumbnailKind thumbnailKindAt(CGFloat scale)
+{
+    return photos::kindFor(static_cast<double>(PhotoGridView::cellSize * scale));
 }
 
 void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const photos::Photo* photo, CGRect square)

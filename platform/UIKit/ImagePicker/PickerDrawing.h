@@ -35,6 +35,10 @@ void fillRectangle(cairo_t* cairo, CGRect rect, Colour colour);
 void drawThumbnailSquare(cairo_t* cairo, const photos::Thumbnail* thumbnail, CGRect square);
 // The photo's thumbnail (asked of the loader, in its pass), a grey square
 // while there is none yet or no photo, or one crossed out for a broken photo.
+// The thumbnails' kind at a scale: one every square the picker draws, the
+// grid's, the largest, can show without stretching it.
+photos::ThumbnailKind thumbnailKindAt(CGFloat scale);
+
 void drawPhotoSquare(cairo_t* cairo, photos::ThumbnailLoader* loader, const photos::Photo* photo, CGRect square);
 // A square being opened: darkened, and with a spinner whose spokes have
 // turned `step` twelfths of a turn, when given.

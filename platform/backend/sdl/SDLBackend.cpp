@@ -2,9 +2,11 @@
 
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
+#include "backend/Report.h"
 #include "backend/sdl/ScreenPresenter.h"
 #include "backend/sdl/VideoDrivers.h"
 #include "backend/sdl/WindowAppId.h"
+#include "backend/sdl/WindowFit.h"
 #include "backend/sdl/WindowVisibility.h"
 #include "backend/sdl/X11Failures.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -29,20 +32,20 @@ namespace backend {
 
 namespace {
 
-// Window pixels per point for a display: its DPI over the 96 of a plain
-// screen, rounded, from 1 to 3, and no larger than leaves the whole window on
-// the display.
-int scaleForDisplay(int displayIndex, int width, int height)
+// Window pixels per point for an X11 display: from its DPI.
+double scaleForDisplay(int displayIndex)
 {
     float dpi = 0;
-    if (SDL_GetDisplayDPI(displayIndex, nullptr, &dpi, nullptr) != 0 || !std::isfinite(dpi))
+    if (SDL_GetDisplayDPI(displayIndex, nullptr, &dpi, nullptr) != 0)
         return 1;
-    int scale = std::clamp(static_cast<int>(std::lround(dpi / 96.0f)), 1, 3);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0)
-        while (scale > 1 && (width * scale > usable.w || height * scale > usable.h))
-            --scale;
-    return scale;
+    return scaleForDPI(dpi);
+}
+
+std::string scaleText(double scale)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", scale);
+    return text;
 }
 
 class SDLBackend final : public Backend {
@@ -97,16 +100,16 @@ public:
         // A Wayland window is sized in the compositor's units, its output's
         // scale apart; an X11 window in pixels, its scale from the DPI.
         const bool wayland = std::strcmp(driver, "wayland") == 0;
-        const int scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0, width_, height_);
+        const double scale = settings.scale > 0 || wayland ? settings.scale : scaleForDisplay(0);
         window_ = SDL_CreateWindow(windowTitle(settings.title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width_ * std::max(scale, 1), height_ * std::max(scale, 1),
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+                                   width_, height_,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL |
+                                       SDL_WINDOW_RESIZABLE);
         if (!window_) {
             failure = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        if (wayland)
-            followOutputScale(scale);
+        openAtScale(scale, settings.scale > 0);
         watchConnection();
         presenter_ = std::make_unique<ScreenPresenter>();
         if (!presenter_->open(window_, width_, height_, failure))
@@ -173,6 +176,7 @@ public:
     }
 
     bool wantsEveryScreen() const override { return true; }
+    double screenScale() const override { return presenter_->placement().scale(); }
     void wake() override
     {
         SDL_Event event{};
@@ -182,7 +186,7 @@ public:
 
     void present(const ScreenImage& screen) override
     {
-        if (lost_ || (watch_ && watch_->lost()) || screen.width != width_ || screen.height != height_)
+        if (lost_ || (watch_ && watch_->lost()))
             return;
         if (shown_)
             visibility_->presenting(clock_.now());
@@ -196,20 +200,82 @@ public:
     }
 
 private:
-    // Window pixels per point: the output's scale, or as asked; each point
-    // stays a sharp square of whole pixels of the output.
-    void followOutputScale(int asked)
+    // Sizes the window (made one unit a point) to `wanted` window pixels a
+    // point, or by default to the output's scale (Wayland: a unit is that
+    // many pixels; X11: one), as large as fits the output's usable area. A
+    // scale asked for that does not fit is said once.
+    void openAtScale(double wanted, bool asked)
     {
         int pixels = 0;
         int units = 0;
+        int unitsHigh = 0;
         SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
-        SDL_GetWindowSize(window_, &units, nullptr);
-        const int outputScale = units > 0 ? std::max(1, pixels / units) : 1;
-        const int wanted = asked > 0 ? asked : outputScale;
-        const int made = std::max(asked, 1);
-        if (wanted != made * outputScale)
-            SDL_SetWindowSize(window_, std::max(1, width_ * wanted / outputScale),
-                              std::max(1, height_ * wanted / outputScale));
+        SDL_GetWindowSize(window_, &units, &unitsHigh);
+        const double pixelsPerUnit = units > 0 && pixels > 0 ? static_cast<double>(pixels) / units : 1.0;
+        if (wanted <= 0)
+            wanted = pixelsPerUnit;
+        double scale = wanted;
+        SDL_Rect usable{};
+        const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+            const auto [usableWidth, usableHeight] = usablePixels(display, usable, pixelsPerUnit);
+            scale = fittedScale(wanted, width_, height_, usableWidth, usableHeight);
+        }
+        if (asked && scale != wanted)
+            reportError("--window-scale " + scaleText(wanted) + " does not fit the display's " +
+                        std::to_string(usable.w) + " x " + std::to_string(usable.h) + " usable area: the window opens at " +
+                        scaleText(scale));
+        const int wide = std::max(1, static_cast<int>(std::lround(width_ * scale / pixelsPerUnit)));
+        const int high = std::max(1, static_cast<int>(std::lround(height_ * scale / pixelsPerUnit)));
+        if (wide != units || high != unitsHigh)
+            SDL_SetWindowSize(window_, wide, high);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+
+    // The usable area in pixels. SDL gives it in pixels or in the window's
+    // units, by release and window system (on Wayland 2.26 gives the
+    // output's pixels): units would make it larger than the output's mode,
+    // which is in pixels. When unsure, the smaller.
+    static std::pair<int, int> usablePixels(int display, const SDL_Rect& usable, double pixelsPerUnit)
+    {
+        SDL_DisplayMode mode{};
+        const bool known = SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.w > 0;
+        if (pixelsPerUnit == 1 || !known || usable.w * pixelsPerUnit > mode.w)
+            return {usable.w, usable.h};
+        return {static_cast<int>(usable.w * pixelsPerUnit), static_cast<int>(usable.h * pixelsPerUnit)};
+    }
+
+    // A window event's news for the screen's placement: true when the
+    // window's pixels changed, so that the run composes at the new scale.
+    bool windowChanged(const SDL_WindowEvent& event)
+    {
+        if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+            const double before = presenter_->placement().scale();
+            presenter_->windowResized();
+            if (shown_ && !lost_)
+                presenter_->show(nullptr);
+            return presenter_->placement().scale() != before;
+        }
+        if (event.event == SDL_WINDOWEVENT_EXPOSED && shown_ && !lost_)
+            presenter_->show(nullptr);
+        return false;
+    }
+
+    // F11 puts the window in full screen and takes it out again.
+    void toggleFullScreen()
+    {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // A position in the window's units (SDL's mouse and the window's size)
+    // in its pixels.
+    std::pair<double, double> pixelsOf(double x, double y) const
+    {
+        int pixelsWide = 0, pixelsHigh = 0, unitsWide = 0, unitsHigh = 0;
+        SDL_GetWindowSizeInPixels(window_, &pixelsWide, &pixelsHigh);
+        SDL_GetWindowSize(window_, &unitsWide, &unitsHigh);
+        return {unitsWide > 0 ? x * pixelsWide / unitsWide : x, unitsHigh > 0 ? y * pixelsHigh / unitsHigh : y};
     }
 
     // The icon drawn at build time, for task bars and window lists.
@@ -280,13 +346,13 @@ private:
             if (handler_)
                 handler_->quitRequested();
             return true;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shown_ && !lost_)
-                presenter_->show(nullptr);
+        case SDL_WINDOWEVENT: {
+            const bool rescaled = windowChanged(event.window);
             visibility_->windowEvent(event.window);
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 altHeld_ = (SDL_GetModState() & KMOD_ALT) != 0;
-            return false;
+            return rescaled;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             // The modifiers as of this key, in the order of the events: SDL's
@@ -327,25 +393,37 @@ private:
             handler_->quitRequested();
             return true;
         }
+        if (key.sym == SDLK_F11 && !(key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
+            toggleFullScreen();
+            return false;
+        }
         // SDL's scancodes are the keys' USB HID usages.
         handler_->keyInput({static_cast<std::uint32_t>(key.scancode), (key.mod & KMOD_SHIFT) != 0,
                             (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_ALT) != 0});
         return true;
     }
 
-    // Mouse positions come in points: the renderer's logical size makes SDL
-    // map them from the window's pixels, whatever the window's size or scale.
+    // The point of the screen under the mouse, which SDL gives in the
+    // window's units.
+    ScreenPlacement::Point mousePoint(int x, int y) const
+    {
+        const auto [pixelX, pixelY] = pixelsOf(x, y);
+        return presenter_->placement().pointAt(pixelX, pixelY);
+    }
+
+    // Mouse positions are mapped into points through the screen's placement.
     // The left button drags one finger (two with Alt held), the right button
-    // two.
+    // two; a press outside the screen does nothing.
     bool mouseButton(const SDL_MouseButtonEvent& button)
     {
         // A touchscreen's fingers arrive as fingers; the mouse events SDL
         // makes of them would count them twice.
         if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
             return false;
-        const float x = static_cast<float>(button.x);
-        const float y = static_cast<float>(button.y);
+        const auto [x, y] = mousePoint(button.x, button.y);
         if (button.type == SDL_MOUSEBUTTONDOWN) {
+            if (!insideScreen(x, y))
+                return false;
             std::optional<TouchInput> input = mouse_->press(x, y, button.button == SDL_BUTTON_RIGHT || altHeld_);
             // The drag goes on, and ends, outside the window too.
             if (input) {
@@ -365,8 +443,7 @@ private:
     {
         if (motion.which == SDL_TOUCH_MOUSEID)
             return false;
-        const float x = static_cast<float>(motion.x);
-        const float y = static_cast<float>(motion.y);
+        const auto [x, y] = mousePoint(motion.x, motion.y);
         pointer_ = {x, y};
         // The button went up where we could not see it: the drag ends here.
         if (mouse_->isDown() && !(motion.state & SDL_BUTTON(dragButton_))) {
@@ -376,22 +453,36 @@ private:
         return deliver(mouse_->drag(x, y));
     }
 
-    // The wheel turns where the pointer last moved to, in points.
+    bool insideScreen(float x, float y) const
+    {
+        return x >= 0 && y >= 0 && x < static_cast<float>(width_) && y < static_cast<float>(height_);
+    }
+
+    // The wheel turns where the pointer last moved to, in points; outside
+    // the screen it turns nothing.
     bool mouseWheel(const SDL_MouseWheelEvent& wheel)
     {
-        if (wheel.which == SDL_TOUCH_MOUSEID || wheel.preciseY == 0 || !handler_)
+        if (wheel.which == SDL_TOUCH_MOUSEID || wheel.preciseY == 0 || !handler_ ||
+            !insideScreen(pointer_.first, pointer_.second))
             return false;
         handler_->wheelInput({pointer_.first, pointer_.second, wheel.preciseY});
         return true;
     }
 
-    // Finger positions come normalised to the renderer's viewport.
+    // Finger positions come normalised to the window; a finger that comes
+    // down outside the screen does nothing.
     bool finger(const SDL_TouchFingerEvent& finger)
     {
         const std::pair key(finger.touchId, finger.fingerId);
         TouchPhase phase = TouchPhase::moved;
         auto known = fingers_.find(key);
+        int pixelsWide = 0, pixelsHigh = 0;
+        SDL_GetWindowSizeInPixels(window_, &pixelsWide, &pixelsHigh);
+        const auto [x, y] = presenter_->placement().pointAt(static_cast<double>(finger.x) * pixelsWide,
+                                                            static_cast<double>(finger.y) * pixelsHigh);
         if (finger.type == SDL_FINGERDOWN) {
+            if (known == fingers_.end() && !insideScreen(x, y))
+                return false;
             // A finger SDL never lifted keeps its id: the down is not news.
             if (known == fingers_.end())
                 known = fingers_.emplace(key, nextFinger_++).first;
@@ -401,8 +492,7 @@ private:
         } else if (finger.type == SDL_FINGERUP) {
             phase = TouchPhase::ended;
         }
-        const TouchInput input{phase, {{known->second, finger.x * static_cast<float>(width_),
-                                        finger.y * static_cast<float>(height_)}}};
+        const TouchInput input{phase, {{known->second, x, y}}};
         if (phase == TouchPhase::ended)
             fingers_.erase(known);
         return deliver(input);

@@ -38,6 +38,9 @@ void ScreenPresenter::chooseRenderer()
     // where SDL's software renderer has no Wayland one.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Screens are shown pixel for pixel, which needs no filtering (and
+    // llvmpipe's linear filtering costs a good share of a frame); one
+    // composed before a resize is stretched, only until the next.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A hidden window's frames are never waited for.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -65,27 +68,51 @@ ScreenPresenter::~ScreenPresenter()
 bool ScreenPresenter::open(SDL_Window* window, int width, int height, std::string& failure)
 {
     window_ = window;
+    width_ = width;
+    height_ = height;
     KeepCurrentContext keep(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_)
         return fail(failure);
-    // Each point a sharp square of pixels, whatever the window's size.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture_)
-        return fail(failure);
+    placement_ = placementInWindow();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     return true;
+}
+
+ScreenPlacement ScreenPresenter::placementInWindow() const
+{
+    int pixelsWide = 0;
+    int pixelsHigh = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &pixelsWide, &pixelsHigh) != 0)
+        SDL_GetWindowSizeInPixels(window_, &pixelsWide, &pixelsHigh);
+    return ScreenPlacement(width_, height_, pixelsWide, pixelsHigh);
+}
+
+void ScreenPresenter::windowResized()
+{
+    KeepCurrentContext keep(window_);
+    placement_ = placementInWindow();
 }
 
 void ScreenPresenter::show(const ScreenImage* screen)
 {
     KeepCurrentContext keep(window_);
-    if (screen)
+    if (screen && (!texture_ || screen->width != textureWidth_ || screen->height != textureHeight_)) {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen->width,
+                                     screen->height);
+        textureWidth_ = texture_ ? screen->width : 0;
+        textureHeight_ = texture_ ? screen->height : 0;
+    }
+    if (screen && texture_)
         SDL_UpdateTexture(texture_, nullptr, screen->pixels, screen->stride);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (texture_) {
+        const PixelRect at = placement_.placeImage(textureWidth_, textureHeight_);
+        const SDL_Rect destination{at.left, at.top, at.width, at.height};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+    }
     SDL_RenderPresent(renderer_);
 }
 

@@ -6,6 +6,7 @@
 // it left off.
 
 #include "backend/Backend.h"
+#include "backend/sdl/ScreenPlacement.h"
 
 #include <SDL.h>
 
@@ -25,17 +26,27 @@ public:
     // Before any OpenGL context is made: llvmpipe draws on the thread that
     // calls it, unless the user says otherwise (LP_NUM_THREADS).
     static void keepSoftwareRasterOnTheCallingThread();
-    // A screen of `width` x `height` points, scaled up to the window's
-    // pixels whole; false with the reason in `failure`.
+    // A screen of `width` x `height` points, placed in the window's pixels
+    // (ScreenPlacement); false with the reason in `failure`.
     bool open(SDL_Window* window, int width, int height, std::string& failure);
-    // Shows this screen; none shows the last one again (the window was
-    // exposed).
+    // The window's size in pixels changed: the screen is placed again.
+    void windowResized();
+    const ScreenPlacement& placement() const { return placement_; }
+    // Shows this screen, composed at the placement's scale; none shows the
+    // last one again (the window was exposed or resized).
     void show(const ScreenImage* screen);
 
 private:
+    ScreenPlacement placementInWindow() const;
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int width_ = 0;    // points
+    int height_ = 0;
+    ScreenPlacement placement_{1, 1, 1, 1};
 };
 
 }
