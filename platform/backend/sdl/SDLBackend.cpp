@@ -217,7 +217,12 @@ private:
         double scale = wanted;
         SDL_Rect usable{};
         const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
-        if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        // A Wayland window at the compositor's own scale opens as it is:
+        // SDL gives the usable area in the output's pixels on one compositor
+        // (weston) and in its units on another (mutter), the same numbers
+        // either way, and taking units for pixels would halve the window.
+        const bool wayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+        if ((asked || !wayland) && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
             const auto [usableWidth, usableHeight] = usablePixels(display, usable, pixelsPerUnit);
             scale = fittedScale(wanted, width_, height_, usableWidth, usableHeight);
         }

@@ -47,9 +47,10 @@ run_in_mutter_session() {
     root=$(mktemp -d)
     mkdir -m 700 "$root/runtime"
     # Mutter's settings of the test's own, not the desktop's: a new window
-    # is centred on the monitor.
+    # is centred on the monitor, and left at its size (a resizable one
+    # nearly the monitor's size would otherwise open maximised).
     mkdir -p "$root/config/glib-2.0/settings"
-    printf '[org/gnome/mutter]\ncenter-new-windows=true\n' >"$root/config/glib-2.0/settings/keyfile"
+    printf '[org/gnome/mutter]\ncenter-new-windows=true\nauto-maximize=false\n' >"$root/config/glib-2.0/settings/keyfile"
     PELORIN_MUTTER_SESSION=$window_system PELORIN_MUTTER_ROOT=$root XDG_RUNTIME_DIR=$root/runtime XDG_CONFIG_HOME=$root/config \
         GSETTINGS_BACKEND=keyfile dbus-run-session -- \
         mutter --headless --wayland $no_x11 --wayland-display=pelorin-touch --virtual-monitor "${width}x${height}" \

@@ -5,8 +5,7 @@
 # cube, a pinch logs the distances its fingers were brought together by, a
 # tap on "Photo" opens the picker on the album, a flick through the grid
 # scrolls it on past where the finger lifted, and a tap on a square there
-# puts that photo on the cube. A window that cannot be made larger skips the
-# resized case.
+# puts that photo on the cube.
 # usage: touchscreen.sh wayland|x11 1|2|resized PELORIN
 set -euo pipefail
 source "$(dirname "$0")/../x_session.bash"
@@ -47,7 +46,7 @@ if [ "$scale" = resized ] && [ "$window_system" = x11 ]; then
     xdotool windowsize "$window" 700 960
     sleep 1
     read -r left top width height <<<"$(x11_window_box)"
-    [ "$width x $height" != "320 x 480" ] || skip "the window does not resize yet: asked for 700 x 960, it stays 320 x 480"
+    [ "$width x $height" != "320 x 480" ] || fail "the window did not resize: asked for 700 x 960, it stays 320 x 480"
     place_screen_in "$left" "$top" "$width" "$height"
     tap_until_the_cube_answers 160 100 "$(no_tap_reached)"
 elif [ "$scale" = resized ]; then
@@ -55,7 +54,7 @@ elif [ "$scale" = resized ]; then
     place_screen_in 0 0 "$monitor_width" "$monitor_height"
     # Where the cube then is, the window was not before.
     taps_reach_the_cube 160 100 25 ||
-        skip "the window does not go full screen on F11 yet: no tap where its screen would then be reached it"
+        fail "after F11 no tap where the full screen puts the screen reached it"
 fi
 
 mark_log
