@@ -1,6 +1,8 @@
 #pragma once
 // Image sources: a photo in a file or in memory, whose size and orientation
 // can be read without decoding its pixels, decoded whole or to a thumbnail.
+// The header and the pixels are decoded in a decoder process, confined,
+// never in the program's own (Sandbox/SandboxedDecoding.h).
 //
 // The format is told by the bytes, not by the file's name: JPEG, PNG, WebP,
 // HEIF/HEIC, GIF (its first frame). Every image handed out stands upright:
@@ -65,6 +67,7 @@ struct Properties {
 };
 
 class RowStream;
+class PhotoBytes;
 
 }
 
@@ -108,6 +111,8 @@ private:
     struct Bytes;
     std::string path_;
     std::shared_ptr<Bytes> bytes_;
+    // What the last stream of rows reads, read in this process.
+    std::shared_ptr<imageio::PhotoBytes> streamedBytes_;
     std::uint64_t maxPixels_ = imageio::maxPixels;
 };
 

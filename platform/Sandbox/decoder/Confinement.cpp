@@ -1,0 +1,140 @@
+#include "Sandbox/decoder/Confinement.h"
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace sandbox {
+
+namespace {
+
+bool fail(std::string& failure, const std::string& what, int error)
+{
+    failure = what + ": " + std::strerror(error);
+    return false;
+}
+
+constexpr uid_t nobody = 65534;
+
+bool giveUpRoot(std::string& failure)
+{
+    if (::geteuid() != 0 && ::getegid() != 0)
+        return true;
+    // A uid that leaves 0 loses every capability with it.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0)
+        return fail(failure, "cannot give up the root user", errno);
+    return true;
+}
+
+// An empty network and a private view of mounts, inside a user namespace
+// that maps no one. Refused in many containers, and then gone without.
+void leaveNamespaces()
+{
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) == 0)
+        return;
+    ::unshare(CLONE_NEWNET);
+}
+
+class Filter {
+public:
+    Filter() : context_(seccomp_init(SCMP_ACT_KILL_PROCESS)) {}
+    ~Filter()
+    {
+        if (context_)
+            seccomp_release(context_);
+    }
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+    bool made() const { return context_ != nullptr; }
+    template <typename... Conditions>
+    void allow(int call, Conditions... conditions)
+    {
+        add(SCMP_ACT_ALLOW, call, conditions...);
+    }
+    template <typename... Conditions>
+    void add(std::uint32_t action, int call, Conditions... conditions)
+    {
+        const int result = seccomp_rule_add(context_, action, call, sizeof...(conditions), conditions...);
+        if (result != 0 && error_ == 0)
+            error_ = -result;
+    }
+    bool load(std::string& failure)
+    {
+        if (error_ != 0)
+            return fail(failure, "a rule of the system call filter was refused", error_);
+        const int result = seccomp_load(context_);
+        return result == 0 || fail(failure, "the system call filter was refused", -result);
+    }
+
+private:
+    scmp_filter_ctx context_;
+    int error_ = 0;
+};
+
+}
+
+// What decoding needs, found by decoding every format under the filter.
+bool loadSystemCallFilter(std::string& failure)
+{
+    Filter filter;
+    if (!filter.made()) {
+        failure = "the system call filter could not be made";
+        return false;
+    }
+    // The descriptors it holds: the photo, the pixels' memory, the socket.
+    for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(write), SCMP_SYS(writev),
+                     SCMP_SYS(pwrite64), SCMP_SYS(recvmsg), SCMP_SYS(sendmsg), SCMP_SYS(close), SCMP_SYS(fstat),
+                     SCMP_SYS(lseek)})
+        filter.allow(call);
+    // fstat as glibc makes it: on a descriptor, with no path.
+    filter.allow(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+    filter.allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFL));
+    filter.allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFD));
+    // Memory, never executable: the code it runs was all loaded before.
+    for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
+        filter.allow(call, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    for (int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})
+        filter.allow(call);
+    // Threads, and waiting for them.
+    for (int call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield),
+                     SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(rt_sigprocmask),
+                     SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack), SCMP_SYS(getrandom)})
+        filter.allow(call);
+    // A thread, never a process: clone with CLONE_THREAD. clone3 hides its
+    // flags behind a pointer, so it is said not to exist, and the C library
+    // falls back to clone.
+    filter.allow(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    filter.add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
+    // Clocks.
+    for (int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
+                     SCMP_SYS(gettimeofday)})
+        filter.allow(call);
+    // Ending, and a signal to itself alone (abort).
+    for (int call : {SCMP_SYS(exit), SCMP_SYS(exit_group)})
+        filter.allow(call);
+    filter.allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
+    return filter.load(failure);
+}
+
+bool leaveHost(std::string& failure)
+{
+    if (!giveUpRoot(failure))
+        return false;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return fail(failure, "cannot give up new privileges", errno);
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        return fail(failure, "cannot stop core dumps", errno);
+    leaveNamespaces();
+    return true;
+}
+
+}

@@ -1,0 +1,161 @@
+// pelorin-decoder: decodes the photos its program hands it, confined (see
+// Confinement.h), one request at a time over the socket pair it was started
+// with (descriptor 3; DecoderProtocol.h). It is started by the program,
+// never by a user: its one option, --allow-test-faults, lets requests make
+// it fail on purpose, for tests, which is harmless (it only ends the
+// decoder itself).
+
+#include "Foundation/FileDescriptor.h"
+#include "Foundation/WorkQueue.h"
+#include "ImageIO/ColorProfile.h"
+#include "ImageIO/Libheif.h"
+#include "ImageIO/PhotoDecoding.h"
+#include "Sandbox/DecoderExit.h"
+#include "Sandbox/DecoderProtocol.h"
+#include "Sandbox/SocketMessages.h"
+#include "Sandbox/decoder/Confinement.h"
+#include "Sandbox/decoder/TestFaults.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <new>
+#include <ctime>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace sandbox;
+
+namespace {
+
+[[noreturn]] void end(int status)
+{
+    // Without the exit handlers: a sanitizer's leak check at exit would make
+    // system calls the filter forbids.
+    ::_exit(status);
+}
+
+void send(const std::vector<std::uint8_t>& reply)
+{
+    std::string failure;
+    if (!sendMessage(decoderSocket, reply, -1, failure))
+        end(decoderDone);   // the program has gone
+}
+
+// The next request, with the descriptor it came with; ends the process when
+// the program closed its end.
+Request nextRequest(FileDescriptor& descriptor)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string failure;
+    const Received received = receiveMessage(decoderSocket, bytes, &descriptor, failure);
+    if (received == Received::ended)
+        end(decoderDone);
+    Request request;
+    if (received == Received::failed || !parseRequest(bytes.data(), bytes.size(), request) || !descriptor.valid())
+        end(decoderProtocolFault);
+    return request;
+}
+
+// Rows of the canvas into the shared memory the program gave for them.
+bool writePixels(const imageio::Canvas& canvas, int memory, std::string& failure)
+{
+    const std::size_t size = canvas.bytesPerRow() * canvas.height();
+    struct stat status {};
+    if (::fstat(memory, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size) {
+        failure = "the memory given for the pixels is not their size";
+        return false;
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (mapped == MAP_FAILED) {
+        failure = std::string("the memory given for the pixels cannot be mapped: ") + std::strerror(errno);
+        return false;
+    }
+    std::memcpy(mapped, canvas.row(0), size);
+    ::munmap(mapped, size);
+    return true;
+}
+
+void decode(const Request& request, int photo, bool faultsAllowed)
+{
+    imageio::Request asked;
+    asked.maxPixels = request.maxPixels;
+    asked.thumbnailSize = static_cast<std::size_t>(request.thumbnailSize);
+    imageio::PhotoBytes bytes(photo);
+    std::string failure;
+    if (request.kind == RequestKind::properties) {
+        imageio::Properties properties;
+        const bool ok = imageio::readPhotoProperties(bytes, asked, properties, failure);
+        send(encodePropertiesReply(ok, properties, failure));
+        return;
+    }
+    if (faultsAllowed)
+        commitFault(request.fault);
+    imageio::Decoded decoded;
+    const bool ok = imageio::decodePhoto(bytes, asked, request.embeddedThumbnail, decoded, failure);
+    ImageShape shape;
+    if (ok) {
+        shape.width = decoded.canvas.width();
+        shape.height = decoded.canvas.height();
+        shape.opaque = decoded.canvas.opaque;
+        shape.warning = decoded.warning;
+    }
+    send(encodeImageReply(ok, shape, failure));
+    if (!ok)
+        return;
+    FileDescriptor memory;
+    const Request pixels = nextRequest(memory);
+    if (pixels.kind != RequestKind::pixels)
+        end(decoderProtocolFault);
+    const bool written = writePixels(decoded.canvas, memory.get(), failure);
+    send(encodeWrittenReply(written, failure));
+}
+
+// What would be opened lazily, opened now: libheif and its plugins, the
+// colour module, the platform's workers, and the time zone (Little CMS
+// dates the profiles it makes in local time).
+void loadLibraries()
+{
+    ::tzset();
+    std::string ignored;
+    imageio::libheif(ignored);
+    imageio::loadColourModule(ignored);
+    WorkQueue::shared();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const bool faultsAllowed = argc == 2 && std::strcmp(argv[1], "--allow-test-faults") == 0;
+    // Only the socket, and the standard three, which lead nowhere.
+    ::syscall(SYS_close_range, decoderSocket + 1, ~0U, 0);
+    const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nowhere >= 0) {
+        ::dup2(nowhere, STDIN_FILENO);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::close(nowhere);
+    }
+    std::string failure;
+    if (!leaveHost(failure)) {
+        std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
+        end(decoderCannotConfine);
+    }
+    loadLibraries();
+    if (!loadSystemCallFilter(failure)) {
+        std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
+        end(decoderCannotConfine);
+    }
+    std::set_new_handler([] { end(decoderOutOfMemory); });
+    for (;;) {
+        FileDescriptor photo;
+        const Request request = nextRequest(photo);
+        if (request.kind == RequestKind::pixels)
+            end(decoderProtocolFault);
+        decode(request, photo.get(), faultsAllowed);
+    }
+}
