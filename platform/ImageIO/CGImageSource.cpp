@@ -5,6 +5,7 @@
 #include "ImageIO/Decoding.h"
 #include "ImageIO/PhotoBytes.h"
 #include "Sandbox/SandboxedDecoding.h"
+#include "Sandbox/SandboxedRowStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,30 +130,8 @@ std::unique_ptr<RowStream> CGImageSource::streamRows(std::size_t destinationWidt
     FileDescriptor descriptor;
     if (!bytes_->open(descriptor, failure))
         return nullptr;
-    // The bytes go with the stream that reads them.
-    auto bytes = std::make_shared<PhotoBytes>(descriptor.get());
-    if (!bytes->read(0, failure))
-        return nullptr;
-    const Input input = bytes->input();
-    if (input.size == 0) {
-        failure = "empty: no image data";
-        return nullptr;
-    }
-    const Codec* codec = codecFor(formatOf(input));
-    if (!codec) {
-        failure = "not an image in a format we read (JPEG, PNG, WebP, HEIF, GIF)";
-        return nullptr;
-    }
-    if (!codec->streamRows) {
-        failure = std::string(nameOf(codec->format)) + " is decoded whole";
-        return nullptr;
-    }
-    Request request;
-    request.maxPixels = maxPixels_;
-    std::unique_ptr<RowStream> rows = codec->streamRows(input, request, destinationWidth, destinationHeight, failure);
-    if (rows)
-        streamedBytes_ = std::move(bytes);
-    return rows;
+    return sandbox::streamRows(sandbox::DecoderPool::shared(), bytes_->photo(descriptor), maxPixels_,
+                               destinationWidth, destinationHeight, failure);
 }
 
 Ref<CGImageSource> CGImageSourceCreateWithFile(const std::string& path, std::string* failure)

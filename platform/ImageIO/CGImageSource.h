@@ -67,7 +67,6 @@ struct Properties {
 };
 
 class RowStream;
-class PhotoBytes;
 
 }
 
@@ -111,8 +110,6 @@ private:
     struct Bytes;
     std::string path_;
     std::shared_ptr<Bytes> bytes_;
-    // What the last stream of rows reads, read in this process.
-    std::shared_ptr<imageio::PhotoBytes> streamedBytes_;
     std::uint64_t maxPixels_ = imageio::maxPixels;
 };
 

@@ -58,4 +58,19 @@ bool decodePhoto(PhotoBytes& bytes, const Request& request, bool embeddedThumbna
     return bytes.read(0, failure) && decodeUpright(bytes.input(), request, decoded, failure);
 }
 
+std::unique_ptr<RowStream> streamPhotoRows(PhotoBytes& bytes, const Request& request, std::size_t destinationWidth,
+                                           std::size_t destinationHeight, std::string& failure)
+{
+    if (!bytes.read(0, failure))
+        return nullptr;
+    const Codec* codec = codecOf(bytes.input(), failure);
+    if (!codec)
+        return nullptr;
+    if (!codec->streamRows) {
+        failure = std::string(nameOf(codec->format)) + " is decoded whole";
+        return nullptr;
+    }
+    return codec->streamRows(bytes.input(), request, destinationWidth, destinationHeight, failure);
+}
+
 }

@@ -6,6 +6,7 @@
 #include "ImageIO/Decoding.h"
 #include "ImageIO/PhotoBytes.h"
 
+#include <memory>
 #include <string>
 
 namespace imageio {
@@ -19,5 +20,10 @@ bool readPhotoProperties(PhotoBytes& bytes, const Request& request, Properties& 
 // photo's file, not an image's data). The canvas stands upright.
 bool decodePhoto(PhotoBytes& bytes, const Request& request, bool embeddedThumbnail, Decoded& decoded,
                  std::string& failure);
+// The rows as stored, for a destination of the sides given, from all of the
+// file (which the stream reads while `bytes` last); none with the reason
+// where the format cannot stream them.
+std::unique_ptr<RowStream> streamPhotoRows(PhotoBytes& bytes, const Request& request, std::size_t destinationWidth,
+                                           std::size_t destinationHeight, std::string& failure);
 
 }

@@ -148,16 +148,24 @@ std::string DecoderProcess::endingReason(Clock::time_point deadline, bool timedO
     return describeEnding(status, memoryLimit_);
 }
 
-bool DecoderProcess::exchange(const std::vector<std::uint8_t>& message, int descriptor,
-                              std::vector<std::uint8_t>& reply, Clock::time_point deadline, std::string& failure)
+bool DecoderProcess::send(const std::vector<std::uint8_t>& message, int descriptor, std::string& failure)
 {
     if (reaped_) {
         failure = "the decoder has ended";
         return false;
     }
     std::string ignored;
-    if (!sendMessage(socket_.get(), message, descriptor, ignored)) {
-        failure = endingReason(deadline, false);
+    if (sendMessage(socket_.get(), message, descriptor, ignored))
+        return true;
+    // It has gone, or is going: say why, once it has.
+    failure = endingReason(Clock::now() + std::chrono::seconds(1), false);
+    return false;
+}
+
+bool DecoderProcess::receive(std::vector<std::uint8_t>& reply, Clock::time_point deadline, std::string& failure)
+{
+    if (reaped_) {
+        failure = "the decoder has ended";
         return false;
     }
     pollfd waits[2] = {{socket_.get(), POLLIN, 0}, {exited_.get(), POLLIN, 0}};
@@ -172,11 +180,9 @@ bool DecoderProcess::exchange(const std::vector<std::uint8_t>& message, int desc
         break;
     }
     // A reply is taken even from a decoder that ended just after sending it.
-    if (waits[0].revents & POLLIN) {
-        const Received received = receiveMessage(socket_.get(), reply, nullptr, ignored);
-        if (received == Received::message)
-            return true;
-    }
+    std::string ignored;
+    if ((waits[0].revents & POLLIN) && receiveMessage(socket_.get(), reply, nullptr, ignored) == Received::message)
+        return true;
     failure = endingReason(deadline, false);
     return false;
 }

@@ -45,11 +45,11 @@ public:
     void limitMemory(std::uint64_t bytes);
     std::uint64_t memoryLimit() const { return memoryLimit_; }
 
-    // Sends the message (and the descriptor, -1 for none) and waits for the
-    // reply until `deadline`. False with why the decoder failed when it died
-    // or took too long: it is then ended, and of no more use.
-    bool exchange(const std::vector<std::uint8_t>& message, int descriptor, std::vector<std::uint8_t>& reply,
-                  Clock::time_point deadline, std::string& failure);
+    // Sends the message (and the descriptor, -1 for none); waits for the
+    // next reply until `deadline`. False with why the decoder failed when it
+    // died or took too long: it is then ended, and of no more use.
+    bool send(const std::vector<std::uint8_t>& message, int descriptor, std::string& failure);
+    bool receive(std::vector<std::uint8_t>& reply, Clock::time_point deadline, std::string& failure);
 
     pid_t pid() const { return pid_; }
 

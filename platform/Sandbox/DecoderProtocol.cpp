@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t requestMagic = 0x50445251;   // "QRDP"
 constexpr std::uint32_t replyMagic = 0x50445250;
 
-enum class ReplyKind : std::uint32_t { properties = 1, image = 2, written = 3 };
+enum class ReplyKind : std::uint32_t { properties = 1, image = 2, written = 3, stream = 4, rows = 5, ended = 6 };
 
 constexpr std::size_t maxTextBytes = 16 << 10;
 
@@ -104,6 +104,11 @@ std::vector<std::uint8_t> encodeRequest(const Request& request)
     writer.put(request.thumbnailSize);
     writer.put(static_cast<std::uint8_t>(request.embeddedThumbnail));
     writer.put(request.fault);
+    writer.put(request.destinationWidth);
+    writer.put(request.destinationHeight);
+    writer.put(request.slabCount);
+    writer.put(request.slabRows);
+    writer.put(request.slab);
     return writer.bytes();
 }
 
@@ -114,10 +119,11 @@ bool parseRequest(const std::uint8_t* bytes, std::size_t size, Request& request)
     std::uint8_t embedded = 0;
     const bool read = reader.get(magic) && magic == requestMagic && reader.get(request.kind) &&
                       reader.get(request.maxPixels) && reader.get(request.thumbnailSize) && reader.get(embedded) &&
-                      reader.get(request.fault) && reader.atEnd();
+                      reader.get(request.fault) && reader.get(request.destinationWidth) &&
+                      reader.get(request.destinationHeight) && reader.get(request.slabCount) &&
+                      reader.get(request.slabRows) && reader.get(request.slab) && reader.atEnd();
     request.embeddedThumbnail = embedded == 1;
-    return read && embedded <= 1 &&
-           request.kind >= RequestKind::properties && request.kind <= RequestKind::pixels &&
+    return read && embedded <= 1 && request.kind >= RequestKind::properties && request.kind <= RequestKind::end &&
            request.fault <= Fault::hang;
 }
 
@@ -196,9 +202,12 @@ bool parsePropertiesReply(const std::uint8_t* bytes, std::size_t size, const Req
     return true;
 }
 
-std::vector<std::uint8_t> encodeImageReply(bool ok, const ImageShape& shape, const std::string& failure)
+namespace {
+
+std::vector<std::uint8_t> encodeShapeReply(ReplyKind kind, bool ok, const ImageShape& shape,
+                                           const std::string& failure)
 {
-    MessageWriter writer = replyHeader(ReplyKind::image, ok, failure);
+    MessageWriter writer = replyHeader(kind, ok, failure);
     if (!ok)
         return writer.bytes();
     writer.put(static_cast<std::uint64_t>(shape.width));
@@ -208,13 +217,14 @@ std::vector<std::uint8_t> encodeImageReply(bool ok, const ImageShape& shape, con
     return writer.bytes();
 }
 
-bool parseImageReply(const std::uint8_t* bytes, std::size_t size, const Request& request,
-                     const imageio::Properties& header, ImageShape& shape, bool& decoded, std::string& failure)
+// The sides of rows or of an image, within the pixels asked for.
+bool parseShapeReply(const std::uint8_t* bytes, std::size_t size, ReplyKind kind, const Request& request,
+                     ImageShape& shape, bool& ok, std::string& failure)
 {
     MessageReader reader(bytes, size);
-    if (!readHeader(reader, ReplyKind::image, decoded, failure))
+    if (!readHeader(reader, kind, ok, failure))
         return false;
-    if (!decoded)
+    if (!ok)
         return true;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
@@ -224,16 +234,58 @@ bool parseImageReply(const std::uint8_t* bytes, std::size_t size, const Request&
     ImageShape parsed;
     if (!reader.get(opaque) || !reader.getString(parsed.warning, maxReasonBytes) || !reader.atEnd())
         return fail(failure, "an image's description broken off");
-    const std::string sides = "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    if (request.thumbnailSize == 0 && (width != header.width || height != header.height))
-        return fail(failure, "sides other than its header's " + sides);
-    if (request.thumbnailSize > 0 && std::max(width, height) > request.thumbnailSize)
-        return fail(failure, "a thumbnail larger than asked for " + sides);
     if (opaque > 1)
         return fail(failure, "a flag that is neither set nor clear");
     parsed.width = static_cast<std::size_t>(width);
     parsed.height = static_cast<std::size_t>(height);
     parsed.opaque = opaque == 1;
+    shape = std::move(parsed);
+    return true;
+}
+
+std::string sidesOf(const ImageShape& shape)
+{
+    return "(" + std::to_string(shape.width) + " x " + std::to_string(shape.height) + ")";
+}
+
+}
+
+std::vector<std::uint8_t> encodeImageReply(bool ok, const ImageShape& shape, const std::string& failure)
+{
+    return encodeShapeReply(ReplyKind::image, ok, shape, failure);
+}
+
+bool parseImageReply(const std::uint8_t* bytes, std::size_t size, const Request& request,
+                     const imageio::Properties& header, ImageShape& shape, bool& decoded, std::string& failure)
+{
+    ImageShape parsed;
+    if (!parseShapeReply(bytes, size, ReplyKind::image, request, parsed, decoded, failure))
+        return false;
+    if (!decoded)
+        return true;
+    if (request.thumbnailSize == 0 && (parsed.width != header.width || parsed.height != header.height))
+        return fail(failure, "sides other than its header's " + sidesOf(parsed));
+    if (request.thumbnailSize > 0 && std::max(parsed.width, parsed.height) > request.thumbnailSize)
+        return fail(failure, "a thumbnail larger than asked for " + sidesOf(parsed));
+    shape = std::move(parsed);
+    return true;
+}
+
+std::vector<std::uint8_t> encodeStreamReply(bool ok, const ImageShape& shape, const std::string& failure)
+{
+    return encodeShapeReply(ReplyKind::stream, ok, shape, failure);
+}
+
+bool parseStreamReply(const std::uint8_t* bytes, std::size_t size, const Request& request,
+                      const imageio::Properties& header, ImageShape& shape, bool& opened, std::string& failure)
+{
+    ImageShape parsed;
+    if (!parseShapeReply(bytes, size, ReplyKind::stream, request, parsed, opened, failure))
+        return false;
+    if (!opened)
+        return true;
+    if (parsed.width > header.width || parsed.height > header.height)
+        return fail(failure, "rows larger than its header's " + sidesOf(parsed));
     shape = std::move(parsed);
     return true;
 }
@@ -249,6 +301,54 @@ bool parseWrittenReply(const std::uint8_t* bytes, std::size_t size, bool& writte
     if (!readHeader(reader, ReplyKind::written, written, failure))
         return false;
     return !written || reader.atEnd() ? true : fail(failure, "bytes past its end");
+}
+
+std::vector<std::uint8_t> encodeRowsReply(const RowsReady& ready)
+{
+    MessageWriter writer = replyHeader(ReplyKind::rows, true, "");
+    writer.put(ready.slab);
+    writer.put(ready.rows);
+    writer.put(ready.rowsFromFile);
+    writer.putString(ready.warning.substr(0, maxReasonBytes));
+    return writer.bytes();
+}
+
+bool parseRowsReply(const std::uint8_t* bytes, std::size_t size, const RowsReady& expected, std::uint64_t delivered,
+                    RowsReady& ready, std::string& failure)
+{
+    MessageReader reader(bytes, size);
+    bool ok = false;
+    if (!readHeader(reader, ReplyKind::rows, ok, failure))
+        return false;
+    if (!ok)
+        return fail(failure, "rows that failed");
+    RowsReady parsed;
+    if (!reader.get(parsed.slab) || !reader.get(parsed.rows) || !reader.get(parsed.rowsFromFile) ||
+        !reader.getString(parsed.warning, maxReasonBytes) || !reader.atEnd())
+        return fail(failure, "rows described in part");
+    if (parsed.slab != expected.slab)
+        return fail(failure, "rows in a slab out of turn");
+    if (parsed.rows != expected.rows)
+        return fail(failure, std::to_string(parsed.rows) + " rows where the slab takes " +
+                                 std::to_string(expected.rows));
+    if (parsed.rowsFromFile < expected.rowsFromFile || parsed.rowsFromFile > delivered + parsed.rows)
+        return fail(failure, "a count of the file's rows past the rows given");
+    ready = std::move(parsed);
+    return true;
+}
+
+std::vector<std::uint8_t> encodeEndedReply()
+{
+    return replyHeader(ReplyKind::ended, true, "").bytes();
+}
+
+bool parseEndedReply(const std::uint8_t* bytes, std::size_t size, std::string& failure)
+{
+    MessageReader reader(bytes, size);
+    bool ok = false;
+    if (!readHeader(reader, ReplyKind::ended, ok, failure))
+        return false;
+    return ok && reader.atEnd() ? true : fail(failure, "an end that is not one");
 }
 
 }

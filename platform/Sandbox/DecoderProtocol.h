@@ -14,6 +14,19 @@
 //
 // The program then maps the memfd and uses it as the image's pixels.
 //
+// Rows streamed for a drawing go through a ring of slabs, each a band of
+// rows, in one memfd: the decoder fills the slabs in turn, as far ahead as
+// there are free ones, while the program draws from those filled.
+//
+//   Request{stream} + photo's fd      -->
+//                                     <--  StreamReply (the stream's sides)
+//   Request{ring} + memfd             -->  fills slab 0, 1, ... in turn
+//                                     <--  RowsReply (slab, rows) a slab
+//   Request{freed, slab}              -->  (the program drew its rows)
+//   ...
+//   Request{end}                      -->  (whenever the program is done)
+//                                     <--  EndedReply
+//
 // Everything a decoder sends back is untrusted (a decoder taken over by a
 // hostile file may say anything): the parse functions check every size,
 // count and offset against the request before any of it is used.
@@ -33,7 +46,7 @@ enum class Fault : std::uint32_t { none, crash, forbiddenCall, memory, hang };
 // "crash", "forbidden-call", "memory", "hang"; false for another name.
 bool faultNamed(const std::string& name, Fault& fault);
 
-enum class RequestKind : std::uint32_t { properties = 1, decode = 2, pixels = 3 };
+enum class RequestKind : std::uint32_t { properties = 1, decode = 2, pixels = 3, stream = 4, ring = 5, freed = 6, end = 7 };
 
 struct Request {
     RequestKind kind = RequestKind::properties;
@@ -43,6 +56,13 @@ struct Request {
     // decode: a thumbnail stored beside the image may be taken (a file's).
     bool embeddedThumbnail = false;
     Fault fault = Fault::none;
+    // stream: the sides of the destination drawn into.
+    std::uint64_t destinationWidth = 0;
+    std::uint64_t destinationHeight = 0;
+    // ring: its slabs, and the rows each holds; freed: the slab drawn from.
+    std::uint32_t slabCount = 0;
+    std::uint32_t slabRows = 0;
+    std::uint32_t slab = 0;
 };
 
 std::vector<std::uint8_t> encodeRequest(const Request& request);
@@ -64,6 +84,18 @@ struct ImageShape {
 };
 std::vector<std::uint8_t> encodeImageReply(bool ok, const ImageShape& shape, const std::string& failure);
 std::vector<std::uint8_t> encodeWrittenReply(bool ok, const std::string& failure);
+// The sides of a stream's rows.
+std::vector<std::uint8_t> encodeStreamReply(bool ok, const ImageShape& shape, const std::string& failure);
+// Rows of the stream in a slab of the ring; the rows of all so far that
+// the file held, and what it found wrong with the file so far.
+struct RowsReady {
+    std::uint32_t slab = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t rowsFromFile = 0;
+    std::string warning;
+};
+std::vector<std::uint8_t> encodeRowsReply(const RowsReady& ready);
+std::vector<std::uint8_t> encodeEndedReply();
 
 // Each parse is false with the reason when the reply is not one the request
 // allows (the decoder misbehaved), and true otherwise, with `decoded` false
@@ -76,5 +108,14 @@ bool parsePropertiesReply(const std::uint8_t* bytes, std::size_t size, const Req
 bool parseImageReply(const std::uint8_t* bytes, std::size_t size, const Request& request,
                      const imageio::Properties& header, ImageShape& shape, bool& decoded, std::string& failure);
 bool parseWrittenReply(const std::uint8_t* bytes, std::size_t size, bool& written, std::string& failure);
+// A stream's rows are at most the header's sides, reduced or not.
+bool parseStreamReply(const std::uint8_t* bytes, std::size_t size, const Request& request,
+                      const imageio::Properties& header, ImageShape& shape, bool& opened, std::string& failure);
+// `expected`: the slab and the rows the ring's next slab must hold, and
+// the rows the file held so far, which it can only keep or add to, up to
+// the rows delivered (`delivered` before these).
+bool parseRowsReply(const std::uint8_t* bytes, std::size_t size, const RowsReady& expected, std::uint64_t delivered,
+                    RowsReady& ready, std::string& failure);
+bool parseEndedReply(const std::uint8_t* bytes, std::size_t size, std::string& failure);
 
 }

@@ -1,6 +1,7 @@
 #include "Sandbox/SandboxedDecoding.h"
 
 #include "ImageIO/Decoding.h"
+#include "Sandbox/DecoderSession.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,105 +12,6 @@
 
 namespace sandbox {
 
-namespace {
-
-// What a decoder holds before it decodes anything: its libraries, and the
-// stacks and heaps of its threads (about 400 MiB of data on a machine of
-// fifteen cores), with room to spare.
-constexpr std::uint64_t baseMemory = std::uint64_t{1} << 30;
-
-// One photo's work with one decoder of the pool: the decoder goes back to
-// the pool when the work is done, or is replaced when it failed, and the
-// photo with it is not tried again.
-class DecoderSession {
-public:
-    DecoderSession(DecoderPool& pool, const PhotoToDecode& photo) : pool_(pool), photo_(photo) {}
-    ~DecoderSession()
-    {
-        if (decoder_ && failed_)
-            pool_.replace(std::move(decoder_));
-        else if (decoder_)
-            pool_.giveBack(std::move(decoder_));
-    }
-
-    // The decoder, once the photo is known to be one to try.
-    bool begin(std::string& failure)
-    {
-        struct stat status {};
-        if (::fstat(photo_.descriptor, &status) != 0) {
-            failure = std::strerror(errno);
-            return false;
-        }
-        identity_ = PhotoIdentity::of(status);
-        fileSize_ = static_cast<std::uint64_t>(status.st_size);
-        std::string before;
-        if (photo_.isFile && pool_.failedBefore(identity_, before)) {
-            failure = before + "; not tried again";
-            return false;
-        }
-        decoder_ = pool_.take(failure);
-        return decoder_ != nullptr;
-    }
-
-    // One request and its reply, within the memory and time it may take.
-    bool ask(const Request& request, int descriptor, std::uint64_t pixels, std::vector<std::uint8_t>& reply,
-             std::string& failure)
-    {
-        decoder_->limitMemory(baseMemory + 2 * fileSize_ + 12 * pixels);
-        const auto bound = pool_.options().timeBase +
-                           pool_.options().timePerMegapixel * static_cast<long long>(pixels / 1000000);
-        if (decoder_->exchange(encodeRequest(request), descriptor, reply, Clock::now() + bound, failure))
-            return true;
-        if (failure == "the decoder took too long")
-            failure += " (over " + std::to_string(bound.count() / 1000.0).substr(0, 4) + " s)";
-        return fault(failure);
-    }
-
-    // The decoder misbehaved or died: it goes, and so does the photo.
-    bool fault(const std::string& reason)
-    {
-        failed_ = true;
-        if (photo_.isFile)
-            pool_.noteFailure(identity_, reason);
-        return false;
-    }
-
-    Request request(RequestKind kind, std::uint64_t maxPixels) const
-    {
-        Request request;
-        request.kind = kind;
-        request.maxPixels = maxPixels;
-        request.fault = kind == RequestKind::decode ? pool_.faultFor(photo_.name) : Fault::none;
-        request.embeddedThumbnail = photo_.isFile;
-        return request;
-    }
-
-    int photoDescriptor() const { return photo_.descriptor; }
-
-private:
-    DecoderPool& pool_;
-    const PhotoToDecode& photo_;
-    std::unique_ptr<DecoderProcess> decoder_;
-    PhotoIdentity identity_;
-    std::uint64_t fileSize_ = 0;
-    bool failed_ = false;
-};
-
-bool askProperties(DecoderSession& session, std::uint64_t maxPixels, imageio::Properties& properties,
-                   std::string& failure)
-{
-    const Request request = session.request(RequestKind::properties, maxPixels);
-    std::vector<std::uint8_t> reply;
-    if (!session.ask(request, session.photoDescriptor(), 0, reply, failure))
-        return false;
-    bool decoded = false;
-    if (!parsePropertiesReply(reply.data(), reply.size(), request, properties, decoded, failure))
-        return session.fault(failure);
-    return decoded;
-}
-
-// Memory for the pixels, of the size the program worked out, that the
-// decoder can neither shrink nor grow.
 FileDescriptor sealedMemory(std::size_t size, std::string& failure)
 {
     FileDescriptor memory(::memfd_create("pelorin-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
@@ -119,8 +21,6 @@ FileDescriptor sealedMemory(std::size_t size, std::string& failure)
         return FileDescriptor();
     }
     return memory;
-}
-
 }
 
 FileDescriptor memoryHolding(const std::uint8_t* bytes, std::size_t size, std::string& failure)
@@ -142,7 +42,7 @@ bool readProperties(DecoderPool& pool, const PhotoToDecode& photo, std::uint64_t
                     imageio::Properties& properties, std::string& failure)
 {
     DecoderSession session(pool, photo);
-    return session.begin(failure) && askProperties(session, maxPixels, properties, failure);
+    return session.begin(failure) && session.readHeader(maxPixels, properties, failure);
 }
 
 Ref<CGImage> decodeImage(DecoderPool& pool, const PhotoToDecode& photo, std::uint64_t maxPixels,
@@ -150,7 +50,7 @@ Ref<CGImage> decodeImage(DecoderPool& pool, const PhotoToDecode& photo, std::uin
 {
     DecoderSession session(pool, photo);
     imageio::Properties header;
-    if (!session.begin(failure) || !askProperties(session, maxPixels, header, failure))
+    if (!session.begin(failure) || !session.readHeader(maxPixels, header, failure))
         return nullptr;
     Request request = session.request(RequestKind::decode, maxPixels);
     request.thumbnailSize = thumbnailSize;

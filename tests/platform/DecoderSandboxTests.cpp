@@ -10,6 +10,7 @@
 #include "ImageIO/PhotoDecoding.h"
 #include "Sandbox/DecoderProtocol.h"
 #include "Sandbox/SandboxedDecoding.h"
+#include "Sandbox/SandboxedRowStream.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(DecoderSandbox, EachWayADecoderFailsCostsThatPhotoAlone)
         {Fault::crash, "the decoder was killed by signal SIGSEGV (it crashed)"},
         // The kernel's answer: the filter, not a check of ours, ends it.
         {Fault::forbiddenCall, "the decoder was killed by signal SIGSYS (a forbidden system call)"},
-        {Fault::memory, "the decoder ran out of its memory ("},
+        {Fault::memory, "the decoder ran out of its memory (", 30000ms},
         {Fault::hang, "the decoder took too long (over 0.30 s)", 300ms},
     };
     for (const auto& row : cases) {
@@ -151,6 +152,39 @@ TEST(DecoderSandbox, EachWayADecoderFailsCostsThatPhotoAlone)
         ASSERT_TRUE(image) << otherFailure;
         EXPECT_EQ(CGImageGetWidth(image), 48u);
     }
+}
+
+// A stream longer than its ring of slabs goes round it several times, read
+// in pieces that straddle the slabs, and gives the rows of the whole decode.
+TEST(DecoderSandbox, StreamedRowsGoRoundTheRingAsTheWholeDecode)
+{
+    DecoderPool pool;
+    const std::size_t width = 2000, height = 1000;
+    OpenedPhoto opened(encodePNG(width, height, quadrantPixels(width, height, {{200, 30, 40, 255}, {30, 200, 40, 255}, {30, 40, 200, 255}, {220, 220, 20, 255}}, 3), {}));
+    std::string failure;
+    Ref<CGImage> whole = decodeImage(pool, opened.photo(), imageio::maxPixels, 0, failure, nullptr);
+    ASSERT_TRUE(whole) << failure;
+    std::unique_ptr<imageio::RowStream> rows = streamRows(pool, opened.photo(), imageio::maxPixels, width, height, failure);
+    ASSERT_TRUE(rows) << failure;
+    ASSERT_EQ(rows->width(), width);
+    ASSERT_EQ(rows->height(), height);
+    std::vector<std::uint8_t> band(7 * width * 4);
+    for (std::size_t y = 0; y < height; y += 7) {
+        const std::size_t count = std::min<std::size_t>(7, height - y);
+        rows->read(band.data(), width * 4, count);
+        ASSERT_EQ(std::memcmp(band.data(), whole->row(y), count * width * 4), 0) << "rows from " << y;
+    }
+    EXPECT_EQ(rows->rowsFromFile(), height);
+    EXPECT_EQ(rows->warning(), "");
+    rows.reset();
+    // The decoder is back, and serves the next photo.
+    EXPECT_EQ(pool.readyCount(), 1u);
+    // A stream dropped after its first row ends as well.
+    rows = streamRows(pool, opened.photo(), imageio::maxPixels, width, height, failure);
+    ASSERT_TRUE(rows) << failure;
+    rows->read(band.data(), width * 4, 1);
+    rows.reset();
+    EXPECT_TRUE(decodeImage(pool, opened.photo(), imageio::maxPixels, 64, failure, nullptr)) << failure;
 }
 
 // Replies no honest decoder sends, each refused before any of it is used.

@@ -12,8 +12,9 @@
 #include "ImageIO/PhotoDecoding.h"
 #include "Sandbox/DecoderExit.h"
 #include "Sandbox/DecoderProtocol.h"
-#include "Sandbox/SocketMessages.h"
 #include "Sandbox/decoder/Confinement.h"
+#include "Sandbox/decoder/DecoderChannel.h"
+#include "Sandbox/decoder/StreamedRows.h"
 #include "Sandbox/decoder/TestFaults.h"
 
 #include <algorithm>
@@ -31,35 +32,6 @@
 using namespace sandbox;
 
 namespace {
-
-[[noreturn]] void end(int status)
-{
-    // Without the exit handlers: a sanitizer's leak check at exit would make
-    // system calls the filter forbids.
-    ::_exit(status);
-}
-
-void send(const std::vector<std::uint8_t>& reply)
-{
-    std::string failure;
-    if (!sendMessage(decoderSocket, reply, -1, failure))
-        end(decoderDone);   // the program has gone
-}
-
-// The next request, with the descriptor it came with; ends the process when
-// the program closed its end.
-Request nextRequest(FileDescriptor& descriptor)
-{
-    std::vector<std::uint8_t> bytes;
-    std::string failure;
-    const Received received = receiveMessage(decoderSocket, bytes, &descriptor, failure);
-    if (received == Received::ended)
-        end(decoderDone);
-    Request request;
-    if (received == Received::failed || !parseRequest(bytes.data(), bytes.size(), request) || !descriptor.valid())
-        end(decoderProtocolFault);
-    return request;
-}
 
 // Rows of the canvas into the shared memory the program gave for them.
 bool writePixels(const imageio::Canvas& canvas, int memory, std::string& failure)
@@ -80,6 +52,25 @@ bool writePixels(const imageio::Canvas& canvas, int memory, std::string& failure
     return true;
 }
 
+void streamRows(const Request& request, int photo)
+{
+    imageio::Request asked;
+    asked.maxPixels = request.maxPixels;
+    imageio::PhotoBytes bytes(photo);
+    std::string failure;
+    std::unique_ptr<imageio::RowStream> rows = imageio::streamPhotoRows(
+        bytes, asked, static_cast<std::size_t>(request.destinationWidth),
+        static_cast<std::size_t>(request.destinationHeight), failure);
+    ImageShape shape;
+    if (rows) {
+        shape.width = rows->width();
+        shape.height = rows->height();
+    }
+    sendReply(encodeStreamReply(rows != nullptr, shape, failure));
+    if (rows && !serveRows(*rows))
+        endDecoder(decoderProtocolFault);
+}
+
 void decode(const Request& request, int photo, bool faultsAllowed)
 {
     imageio::Request asked;
@@ -90,11 +81,15 @@ void decode(const Request& request, int photo, bool faultsAllowed)
     if (request.kind == RequestKind::properties) {
         imageio::Properties properties;
         const bool ok = imageio::readPhotoProperties(bytes, asked, properties, failure);
-        send(encodePropertiesReply(ok, properties, failure));
+        sendReply(encodePropertiesReply(ok, properties, failure));
         return;
     }
     if (faultsAllowed)
         commitFault(request.fault);
+    if (request.kind == RequestKind::stream) {
+        streamRows(request, photo);
+        return;
+    }
     imageio::Decoded decoded;
     const bool ok = imageio::decodePhoto(bytes, asked, request.embeddedThumbnail, decoded, failure);
     ImageShape shape;
@@ -104,15 +99,15 @@ void decode(const Request& request, int photo, bool faultsAllowed)
         shape.opaque = decoded.canvas.opaque;
         shape.warning = decoded.warning;
     }
-    send(encodeImageReply(ok, shape, failure));
+    sendReply(encodeImageReply(ok, shape, failure));
     if (!ok)
         return;
     FileDescriptor memory;
-    const Request pixels = nextRequest(memory);
+    const Request pixels = nextRequest(&memory);
     if (pixels.kind != RequestKind::pixels)
-        end(decoderProtocolFault);
+        endDecoder(decoderProtocolFault);
     const bool written = writePixels(decoded.canvas, memory.get(), failure);
-    send(encodeWrittenReply(written, failure));
+    sendReply(encodeWrittenReply(written, failure));
 }
 
 // What would be opened lazily, opened now: libheif and its plugins, the
@@ -143,19 +138,20 @@ int main(int argc, char** argv)
     std::string failure;
     if (!leaveHost(failure)) {
         std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
-        end(decoderCannotConfine);
+        endDecoder(decoderCannotConfine);
     }
     loadLibraries();
     if (!loadSystemCallFilter(failure)) {
         std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
-        end(decoderCannotConfine);
+        endDecoder(decoderCannotConfine);
     }
-    std::set_new_handler([] { end(decoderOutOfMemory); });
+    std::set_new_handler([] { endDecoder(decoderOutOfMemory); });
     for (;;) {
         FileDescriptor photo;
-        const Request request = nextRequest(photo);
-        if (request.kind == RequestKind::pixels)
-            end(decoderProtocolFault);
+        const Request request = nextRequest(&photo);
+        if (request.kind != RequestKind::properties && request.kind != RequestKind::decode &&
+            request.kind != RequestKind::stream)
+            endDecoder(decoderProtocolFault);
         decode(request, photo.get(), faultsAllowed);
     }
 }
