@@ -79,22 +79,41 @@ std::unique_ptr<DecoderProcess> DecoderPool::startOne(std::string& failure) cons
     return DecoderProcess::start(options_.executable, options_.fault != Fault::none, decoderMemoryCap(), failure);
 }
 
+void DecoderPool::prepare(std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    std::string ignored;
+    while (ready_.size() + atWork_ < count) {
+        std::unique_ptr<DecoderProcess> decoder = startOne(ignored);
+        if (!decoder)
+            return;
+        ready_.push_back(std::move(decoder));
+    }
+}
+
 std::unique_ptr<DecoderProcess> DecoderPool::take(std::string& failure)
 {
     {
         std::lock_guard lock(mutex_);
+        ++atWork_;
         if (!ready_.empty()) {
             std::unique_ptr<DecoderProcess> decoder = std::move(ready_.back());
             ready_.pop_back();
             return decoder;
         }
     }
-    return startOne(failure);
+    std::unique_ptr<DecoderProcess> decoder = startOne(failure);
+    if (!decoder) {
+        std::lock_guard lock(mutex_);
+        --atWork_;
+    }
+    return decoder;
 }
 
 void DecoderPool::giveBack(std::unique_ptr<DecoderProcess> decoder)
 {
     std::lock_guard lock(mutex_);
+    --atWork_;
     ready_.push_back(std::move(decoder));
 }
 
@@ -102,8 +121,11 @@ void DecoderPool::replace(std::unique_ptr<DecoderProcess> decoder)
 {
     decoder.reset();
     std::string ignored;
-    if (std::unique_ptr<DecoderProcess> fresh = startOne(ignored))
-        giveBack(std::move(fresh));
+    std::unique_ptr<DecoderProcess> fresh = startOne(ignored);
+    std::lock_guard lock(mutex_);
+    --atWork_;
+    if (fresh)
+        ready_.push_back(std::move(fresh));
 }
 
 Fault DecoderPool::faultFor(const std::string& name) const

@@ -57,6 +57,11 @@ public:
     // the photos whose file is named NAME, fail that way.
     static DecoderPool& shared();
 
+    // Starts decoders until `count` are ready or at work, so that the
+    // workers about to decode find theirs started (any thread; the start
+    // itself is quick, and the decoders load their libraries meanwhile).
+    void prepare(std::size_t count);
+
     // A decoder of its own for the calling thread; none with the reason.
     std::unique_ptr<DecoderProcess> take(std::string& failure);
     // Back for the next photo, once it did what it was asked.
@@ -81,6 +86,7 @@ private:
     PoolOptions options_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<DecoderProcess>> ready_;
+    std::size_t atWork_ = 0;   // taken, not yet back
     std::map<PhotoIdentity, std::string> failed_;
 };
 
