@@ -5,6 +5,7 @@
 #include "ImageIO/Decoding.h"
 #include "ImageIO/PhotoBytes.h"
 #include "Sandbox/SandboxedDecoding.h"
+#include "Sandbox/SharedMemory.h"
 #include "Sandbox/SandboxedRowStream.h"
 
 #include <algorithm>

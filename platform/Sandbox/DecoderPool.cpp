@@ -32,7 +32,7 @@ std::string decoderExecutable()
 std::uint64_t decoderMemoryCap()
 {
     // A request's own limit (SandboxedDecoding.cpp) for the largest photo.
-    return (std::uint64_t{1} << 30) + 2 * imageio::maxFileSize + 12 * imageio::maxPixels;
+    return (std::uint64_t{256} << 20) + 2 * imageio::maxFileSize + 12 * imageio::maxPixels;
 }
 
 PhotoIdentity PhotoIdentity::of(const struct stat& status)

@@ -49,6 +49,8 @@ std::string describeEnding(int status, std::uint64_t memoryLimit)
             reason += " (a forbidden system call)";
         else if (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT)
             reason += " (it crashed)";
+        else if (signal == SIGKILL)
+            reason += " (not by the program: the system may have run out of memory)";
         return reason;
     }
     if (WIFEXITED(status)) {

@@ -10,9 +10,9 @@ namespace sandbox {
 namespace {
 
 // What a decoder holds before it decodes anything: its libraries, and the
-// stacks and heaps of its threads (about 400 MiB of data on a machine of
+// stacks and heaps of its threads (about 125 MiB of data on a machine of
 // fifteen cores), with room to spare.
-constexpr std::uint64_t baseMemory = std::uint64_t{1} << 30;
+constexpr std::uint64_t baseMemory = std::uint64_t{256} << 20;
 
 constexpr const char* tookTooLong = "the decoder took too long";
 
@@ -44,9 +44,8 @@ bool DecoderSession::begin(std::string& failure)
     return decoder_ != nullptr;
 }
 
-Clock::time_point DecoderSession::boundFor(std::uint64_t pixels) const
+Clock::time_point DecoderSession::deadlineFor(std::uint64_t pixels) const
 {
-    decoder_->limitMemory(baseMemory + 2 * fileSize_ + 12 * pixels);
     return Clock::now() + pool_.options().timeBase +
            pool_.options().timePerMegapixel * static_cast<long long>(pixels / 1000000);
 }
@@ -54,6 +53,8 @@ Clock::time_point DecoderSession::boundFor(std::uint64_t pixels) const
 bool DecoderSession::ask(const Request& request, int descriptor, std::uint64_t pixels,
                          std::vector<std::uint8_t>& reply, std::string& failure)
 {
+    // Before the request: the decoder works within it from its first byte.
+    decoder_->limitMemory(baseMemory + 2 * fileSize_ + 12 * pixels);
     return tell(request, descriptor, failure) && hear(pixels, reply, failure);
 }
 
@@ -65,7 +66,7 @@ bool DecoderSession::tell(const Request& request, int descriptor, std::string& f
 bool DecoderSession::hear(std::uint64_t pixels, std::vector<std::uint8_t>& reply, std::string& failure)
 {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point until = boundFor(pixels);
+    const Clock::time_point until = deadlineFor(pixels);
     if (decoder_->receive(reply, until, failure))
         return true;
     if (failure == tookTooLong) {

@@ -23,9 +23,9 @@ public:
     // The decoder, once the photo is known to be one to try.
     bool begin(std::string& failure);
 
-    // Each within the memory and time a photo of `pixels` may take (0 while
-    // they are not known); false with why the decoder failed, which it then
-    // has (fault).
+    // Each within the time a photo of `pixels` may take (0 while they are
+    // not known), and a request (ask) within its memory; false with why the
+    // decoder failed, which it then has (fault).
     bool ask(const Request& request, int descriptor, std::uint64_t pixels, std::vector<std::uint8_t>& reply,
              std::string& failure);
     bool tell(const Request& request, int descriptor, std::string& failure);
@@ -43,8 +43,8 @@ public:
     int photoDescriptor() const { return photo_.descriptor; }
 
 private:
-    // Lets the decoder have the memory for a photo of `pixels`; until when it may take.
-    Clock::time_point boundFor(std::uint64_t pixels) const;
+    // Until when a step for a photo of `pixels` may take.
+    Clock::time_point deadlineFor(std::uint64_t pixels) const;
 
     DecoderPool& pool_;
     PhotoToDecode photo_;

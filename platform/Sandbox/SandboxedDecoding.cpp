@@ -2,6 +2,7 @@
 
 #include "ImageIO/Decoding.h"
 #include "Sandbox/DecoderSession.h"
+#include "Sandbox/SharedMemory.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,32 +12,6 @@
 #include <unistd.h>
 
 namespace sandbox {
-
-FileDescriptor sealedMemory(std::size_t size, std::string& failure)
-{
-    FileDescriptor memory(::memfd_create("pelorin-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (!memory.valid() || ::ftruncate(memory.get(), static_cast<off_t>(size)) != 0 ||
-        ::fcntl(memory.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-        failure = std::string("no shared memory for the pixels: ") + std::strerror(errno);
-        return FileDescriptor();
-    }
-    return memory;
-}
-
-FileDescriptor memoryHolding(const std::uint8_t* bytes, std::size_t size, std::string& failure)
-{
-    FileDescriptor memory = sealedMemory(size, failure);
-    std::size_t written = 0;
-    while (memory.valid() && written < size) {
-        const ssize_t n = ::pwrite(memory.get(), bytes + written, size - written, static_cast<off_t>(written));
-        if (n <= 0) {
-            failure = std::string("the image's data cannot be handed over: ") + std::strerror(errno);
-            return FileDescriptor();
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return memory;
-}
 
 bool readProperties(DecoderPool& pool, const PhotoToDecode& photo, std::uint64_t maxPixels,
                     imageio::Properties& properties, std::string& failure)

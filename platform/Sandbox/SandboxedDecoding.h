@@ -31,10 +31,4 @@ bool readProperties(DecoderPool& pool, const PhotoToDecode& photo, std::uint64_t
 Ref<CGImage> decodeImage(DecoderPool& pool, const PhotoToDecode& photo, std::uint64_t maxPixels,
                          std::size_t thumbnailSize, std::string& failure, std::string* warning);
 
-// Shared memory of `size` bytes to hand a decoder, which it can neither
-// shrink nor grow; none with the reason.
-FileDescriptor sealedMemory(std::size_t size, std::string& failure);
-// Such memory holding a copy of `size` bytes; none with the reason.
-FileDescriptor memoryHolding(const std::uint8_t* bytes, std::size_t size, std::string& failure);
-
 }

@@ -1,6 +1,7 @@
 #include "Sandbox/SandboxedRowStream.h"
 
 #include "Sandbox/DecoderSession.h"
+#include "Sandbox/SharedMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 
 // About this much a slab: enough rows for the drawing's bands, little
 // beside the destination.
-constexpr std::size_t slabBytes = std::size_t{1} << 20;
+constexpr std::size_t slabBytes = std::size_t{1} << 19;
 constexpr std::uint32_t slabCount = 3;
 
 // A mapping of shared memory, unmapped when it goes.

@@ -5,6 +5,7 @@
 
 #include "ImageIO/PhotoDecoding.h"
 #include "Sandbox/SandboxedDecoding.h"
+#include "Sandbox/SharedMemory.h"
 
 #include <algorithm>
 #include <cstddef>

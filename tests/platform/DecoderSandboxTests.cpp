@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -84,8 +85,17 @@ TEST(DecoderSandbox, ADecoderIsConfinedBeforeItReadsAPhoto)
     ASSERT_TRUE(decoder) << failure;
     EXPECT_EQ(statusOf(decoder->pid(), "NoNewPrivs"), "\t1");
     EXPECT_EQ(statusOf(decoder->pid(), "Seccomp"), "\t2");   // a filter
-    // Root or not, the decoder is not root.
-    EXPECT_NE(statusOf(decoder->pid(), "Uid").substr(0, 3), "\t0\t");
+    // Root or not, the decoder has no capability here: none at all, or only
+    // those of a user namespace of its own, which owns nothing of ours.
+    std::error_code error;
+    const auto namespaceOf = [&](const std::string& process) {
+        return std::filesystem::read_symlink("/proc/" + process + "/ns/user", error).string();
+    };
+    const std::string ours = namespaceOf("self");
+    const std::string its = namespaceOf(std::to_string(decoder->pid()));
+    if (!error && its == ours) {
+        EXPECT_EQ(statusOf(decoder->pid(), "CapEff"), "\t0000000000000000");
+    }
 }
 
 TEST(DecoderSandbox, APhotosBytesAndPixelsCrossInPlace)

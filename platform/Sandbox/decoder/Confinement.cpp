@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/syscall.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -21,16 +23,24 @@ bool fail(std::string& failure, const std::string& what, int error)
     return false;
 }
 
-constexpr uid_t nobody = 65534;
-
+// Root's powers given up: every capability, now and for anything it could
+// start, and the rule that uid 0 has them all. The uid stays its program's,
+// so that the program can still set the decoder's limits (prlimit) where it
+// lacks CAP_SYS_RESOURCE itself, as root in a container does.
 bool giveUpRoot(std::string& failure)
 {
-    if (::geteuid() != 0 && ::getegid() != 0)
+    if (::geteuid() != 0 && ::getuid() != 0)
         return true;
-    // A uid that leaves 0 loses every capability with it.
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-        ::setresuid(nobody, nobody, nobody) != 0)
-        return fail(failure, "cannot give up the root user", errno);
+    for (int capability = 0; capability <= CAP_LAST_CAP; ++capability)
+        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    if (::prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
+                                       SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_KEEP_CAPS_LOCKED,
+                0, 0, 0) != 0)
+        return fail(failure, "cannot give up root's rule", errno);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0)
+        return fail(failure, "cannot give up root's capabilities", errno);
     return true;
 }
 

@@ -9,8 +9,8 @@
 
 namespace sandbox {
 
-// While the process is still one thread: the root user's identity given up
-// (a decoder started by root runs as nobody), no new privileges, no core
+// While the process is still one thread: root's capabilities given up (a
+// decoder started by root keeps uid 0 and nothing else), no new privileges, no core
 // dumps nor tracing by others, and a user, network and mount namespace of
 // its own where the kernel lets it have them (quietly none where it does
 // not: the filter is the wall that is always there).

@@ -12,6 +12,7 @@
 #include "ImageIO/PhotoDecoding.h"
 #include "Sandbox/DecoderExit.h"
 #include "Sandbox/DecoderProtocol.h"
+#include "Sandbox/SharedMemory.h"
 #include "Sandbox/decoder/Confinement.h"
 #include "Sandbox/decoder/DecoderChannel.h"
 #include "Sandbox/decoder/StreamedRows.h"
@@ -42,14 +43,7 @@ bool writePixels(const imageio::Canvas& canvas, int memory, std::string& failure
         failure = "the memory given for the pixels is not their size";
         return false;
     }
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
-    if (mapped == MAP_FAILED) {
-        failure = std::string("the memory given for the pixels cannot be mapped: ") + std::strerror(errno);
-        return false;
-    }
-    std::memcpy(mapped, canvas.row(0), size);
-    ::munmap(mapped, size);
-    return true;
+    return writeInto(memory, canvas.row(0), size, failure);
 }
 
 void streamRows(const Request& request, int photo)
