@@ -4,6 +4,7 @@
 // and reaped) when its holder lets it go.
 
 #include "Foundation/FileDescriptor.h"
+#include "Sandbox/SanitizedBuild.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,17 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // AddressSanitizer's shadow memory is terabytes of data by the kernel's
 // count: in a build with it, no decoder's memory is bounded.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool decoderMemoryBounded = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool decoderMemoryBounded = false;
-#else
-inline constexpr bool decoderMemoryBounded = true;
-#endif
-#else
-inline constexpr bool decoderMemoryBounded = true;
-#endif
+inline constexpr bool decoderMemoryBounded = !sanitizedBuild;
 
 class DecoderProcess {
 public:

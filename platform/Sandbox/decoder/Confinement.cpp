@@ -1,5 +1,7 @@
 #include "Sandbox/decoder/Confinement.h"
 
+#include "Sandbox/SanitizedBuild.h"
+
 #include <seccomp.h>
 
 #include <cerrno>
@@ -132,6 +134,10 @@ bool loadSystemCallFilter(std::string& failure)
     for (int call : {SCMP_SYS(exit), SCMP_SYS(exit_group)})
         filter.allow(call);
     filter.allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
+    // AddressSanitizer's runtime tells readable memory by writing it to a
+    // pipe of its own: a pipe reaches nothing outside.
+    if (sanitizedBuild)
+        filter.allow(SCMP_SYS(pipe2));
     return filter.load(failure);
 }
 

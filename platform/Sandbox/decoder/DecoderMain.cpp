@@ -118,6 +118,15 @@ void loadLibraries()
 
 }
 
+// In a build with AddressSanitizer, a crash is left to the kernel, as in
+// any other build: the sanitizer's report of it would open files, which the
+// filter forbids. (Its reports of the codecs' faults come from the fuzz
+// targets, which decode in their own process.)
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+}
+
 int main(int argc, char** argv)
 {
     const bool faultsAllowed = argc == 2 && std::strcmp(argv[1], "--allow-test-faults") == 0;

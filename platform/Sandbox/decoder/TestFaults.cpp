@@ -1,5 +1,6 @@
 #include "Sandbox/decoder/TestFaults.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -16,8 +17,9 @@ void commitFault(Fault fault)
     case Fault::none:
         return;
     case Fault::crash:
-        // A write through a null pointer, as a decoder's fault would make.
-        *static_cast<volatile int*>(nullptr) = 0;
+        // A write into the unmapped first page, as a decoder's fault would
+        // make (past null itself, which a sanitized build checks for first).
+        *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 0;
         break;
     case Fault::forbiddenCall:
         // What a decoder taken over would do first: open a file of the user's.
