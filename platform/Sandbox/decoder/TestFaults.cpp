@@ -16,11 +16,13 @@ void commitFault(Fault fault)
     switch (fault) {
     case Fault::none:
         return;
-    case Fault::crash:
+    case Fault::crash: {
         // A write into the unmapped first page, as a decoder's fault would
         // make (past null itself, which a sanitized build checks for first).
-        *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 0;
+        volatile std::uintptr_t unmapped = 64;
+        *reinterpret_cast<volatile int*>(unmapped) = 0;
         break;
+    }
     case Fault::forbiddenCall:
         // What a decoder taken over would do first: open a file of the user's.
         ::syscall(SYS_openat, AT_FDCWD, "/etc/passwd", O_RDONLY);
