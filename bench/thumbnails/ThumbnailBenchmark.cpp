@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Statistics.h"
+#include "TimedRuns.h"
 #include "Stopwatch.h"
 
 #include "ImageEncoders.h"
@@ -96,18 +97,6 @@ std::size_t bareDecode(const Bytes& file)
     return width;
 }
 
-bench::Summary timed(int runs, const std::function<void()>& work)
-{
-    work();   // warm up
-    std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
-        bench::Stopwatch stopwatch;
-        work();
-        samples.push_back(stopwatch.elapsedSeconds());
-    }
-    return bench::summarize(samples);
-}
-
 long statusField(const char* name)
 {
     std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -182,9 +171,9 @@ int main(int argc, char* argv[])
 
     for (const Variant& variant : variants) {
         std::printf("%s (%.1f MiB)\n", variant.name.c_str(), variant.file.size() / 1048576.0);
-        const bench::Summary whole = timed(runs, [&] { sourceImage(variant.file, 0); });
-        const bench::Summary thumbnail = timed(runs, [&] { sourceImage(variant.file, size); });
-        const bench::Summary bare = timed(runs, [&] { bareDecode(variant.file); });
+        const bench::Summary whole = bench::timed(runs, [&] { sourceImage(variant.file, 0); });
+        const bench::Summary thumbnail = bench::timed(runs, [&] { sourceImage(variant.file, size); });
+        const bench::Summary bare = bench::timed(runs, [&] { bareDecode(variant.file); });
         std::printf("  bare libjpeg decode:  %s\n", bench::describe(bare, 1000, "ms").c_str());
         std::printf("  createImage:          %s  (%.2fx the bare decode)\n", bench::describe(whole, 1000, "ms").c_str(),
                     whole.median / bare.median);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 CGPixelBuffer CGPixelBuffer::allocate(std::size_t size)
@@ -19,6 +20,22 @@ CGPixelBuffer CGPixelBuffer::allocate(std::size_t size)
         preferHugePages(buffer.bytes_.get(), size);
     }
     return buffer;
+}
+
+CGPixelBuffer CGPixelBuffer::adoptMapping(void* mapping, std::size_t size)
+{
+    CGPixelBuffer buffer;
+    buffer.bytes_ = std::unique_ptr<std::uint8_t[], CGPixelRelease>(static_cast<std::uint8_t*>(mapping), CGPixelRelease{size});
+    buffer.size_ = size;
+    return buffer;
+}
+
+void CGPixelRelease::operator()(std::uint8_t* bytes) const
+{
+    if (mappedSize > 0)
+        ::munmap(bytes, mappedSize);
+    else
+        delete[] bytes;
 }
 
 namespace {

@@ -44,11 +44,20 @@ constexpr CGBitmapInfo kCGBitmapByteOrder32Host =
 // buffers come from: one of many megabytes is then a mapping of its own
 // at the same offset within a page as theirs, in huge pages where the
 // system has them (Foundation/MemoryPages.h).
+// How a pixel buffer's bytes go: freed, or unmapped when they were mapped.
+struct CGPixelRelease {
+    std::size_t mappedSize = 0;   // 0: allocated, not mapped
+    void operator()(std::uint8_t* bytes) const;
+};
+
 class CGPixelBuffer {
 public:
     CGPixelBuffer() = default;
     // None (empty) when the memory is not there.
     static CGPixelBuffer allocate(std::size_t size);
+    // Platform-only: takes over `size` bytes mapped on their own (shared
+    // memory another process wrote, say), unmapped when the buffer goes.
+    static CGPixelBuffer adoptMapping(void* mapping, std::size_t size);
 
     std::uint8_t* data() { return bytes_.get(); }
     const std::uint8_t* data() const { return bytes_.get(); }
@@ -56,7 +65,7 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::unique_ptr<std::uint8_t[], CGPixelRelease> bytes_;
     std::size_t size_ = 0;
 };
 

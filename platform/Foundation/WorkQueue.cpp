@@ -26,6 +26,13 @@ WorkQueue& WorkQueue::shared()
 
 WorkQueue::WorkQueue(unsigned threads)
 {
+    // Room made up front for the bursts of jobs a drawing submits (its bands,
+    // a few for each worker): how many wait at once depends on how fast the
+    // workers take them, and a queue that grew for one burst would keep the
+    // memory.
+    std::vector<Entry> room;
+    room.reserve(roomForJobs);
+    waiting_ = decltype(waiting_)(Later{}, std::move(room));
     threads = std::max(threads, 1u);
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)

@@ -54,6 +54,8 @@ private:
 
     void work();
 
+    static constexpr std::size_t roomForJobs = 256;
+
     std::mutex mutex_;
     std::condition_variable available_;
     std::priority_queue<Entry, std::vector<Entry>, Later> waiting_;

@@ -1,6 +1,8 @@
 #pragma once
 // Image sources: a photo in a file or in memory, whose size and orientation
 // can be read without decoding its pixels, decoded whole or to a thumbnail.
+// The header and the pixels are decoded in a decoder process, confined,
+// never in the program's own (Sandbox/SandboxedDecoding.h).
 //
 // The format is told by the bytes, not by the file's name: JPEG, PNG, WebP,
 // HEIF/HEIC, AVIF, JPEG XL, GIF (its first frame). Every image handed out

@@ -38,6 +38,11 @@ const ColourTransforms* colourTransforms(std::string& problem)
 
 }
 
+bool loadColourModule(std::string& failure)
+{
+    return colourTransforms(failure) != nullptr;
+}
+
 ColorConversion::ColorConversion() = default;
 ColorConversion::~ColorConversion() = default;
 ColorConversion::ColorConversion(ColorConversion&&) noexcept = default;

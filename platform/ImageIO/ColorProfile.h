@@ -64,6 +64,10 @@ private:
     std::shared_ptr<const ColourTransform> transform_;
 };
 
+// Platform-only: opens the colour module now, for a process that can open no
+// files later; false with the reason when it cannot be opened.
+bool loadColourModule(std::string& failure);
+
 // The reason a profile was ignored, added to an image's warning.
 void addProfileProblem(std::string& warning, const std::string& problem);
 

@@ -5,10 +5,13 @@
 // whose profile libjxl describes and ColorConversion converts to sRGB. The
 // orientation is the file's, applied by the source once the image is shrunk.
 
+#include "Foundation/WorkQueue.h"
 #include "ImageIO/ColorProfile.h"
 #include "ImageIO/Decoding.h"
 #include "ImageIO/Libjxl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -221,9 +224,15 @@ bool decodeJPEGXL(Input input, const Request& request, Decoded& decoded, std::st
                failure) ||
         !readBasicInfo(session, request, info, failure))
         return false;
-    if (session.runner)
-        session.threads->JxlResizableParallelRunnerSetThreads(
-            session.runner.get(), session.threads->JxlResizableParallelRunnerSuggestThreads(info.xsize, info.ysize));
+    // As many threads as the platform's pool has, and no more than a quarter
+    // megapixel each: libjxl's own suggestion asks the system for its cores,
+    // which a confined decoder may not.
+    if (session.runner) {
+        const std::uint64_t pixels = std::uint64_t{info.xsize} * info.ysize;
+        const std::uint64_t threads =
+            std::clamp<std::uint64_t>(pixels / (512 * 512), 1, WorkQueue::shared().threadCount());
+        session.threads->JxlResizableParallelRunnerSetThreads(session.runner.get(), threads);
+    }
     return decodeFirstFrame(session, request, info, decoded, failure);
 }
 

@@ -36,7 +36,6 @@ namespace imageio {
     function(JxlResizableParallelRunner)            \
     function(JxlResizableParallelRunnerCreate)      \
     function(JxlResizableParallelRunnerSetThreads)  \
-    function(JxlResizableParallelRunnerSuggestThreads) \
     function(JxlResizableParallelRunnerDestroy)
 
 #define PELORIN_LIBJXL_POINTER(name) decltype(&::name) name = nullptr;

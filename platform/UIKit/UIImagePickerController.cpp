@@ -7,6 +7,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "Foundation/WorkQueue.h"
+#include "Sandbox/DecoderPool.h"
 #include "Photos/LibraryWatcher.h"
 #include "Photos/PhotoLibrary.h"
 #include "Photos/ThumbnailLoader.h"
@@ -170,6 +171,8 @@ void UIImagePickerController::loadView()
     auto screen = std::make_unique<Screen>(this);
     screen->loader = std::make_shared<photos::ThumbnailLoader>(
         screen->workers, photos::ThumbnailCache(photos::ThumbnailCache::defaultFolder()));
+    // A decoder for each worker, started while the picker slides in.
+    sandbox::DecoderPool::shared().prepare(screen->workers.threadCount());
     const CGRect content =
         CGRectMake(0, PickerBar::height, bounds.size.width, bounds.size.height - PickerBar::height);
     screen->bar = make<PickerBar>(&PickerBar::initWithFrame, CGRectMake(0, 0, bounds.size.width, PickerBar::height));

@@ -30,7 +30,7 @@ struct SavedFile {
 // the bitmap is a part of them. Drawn ahead, only the drawn pixels are held
 // before the drawing, which copies them and takes next to nothing more.
 // Either way nothing is held once drawn. Asked for its pixels another way,
-// the image decodes them whole, and keeps them.
+// the image decodes them whole, and keeps them (in shared memory).
 TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
 {
     constexpr std::size_t width = 1600, height = 3000;
@@ -76,8 +76,11 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
         const std::size_t before = allocation::held();
 
         allocation::resetPeak();
-        ASSERT_TRUE(photo->CGImage()->pixels());
-        EXPECT_GE(allocation::held() - before, decodedBytes * 9 / 10);
+        const std::uint8_t* whole = photo->CGImage()->pixels();
+        ASSERT_TRUE(whole);
+        // In the memory its decoder process wrote them to, not the heap.
+        EXPECT_LT(allocation::held() - before, decodedBytes / 16);
+        EXPECT_EQ(photo->CGImage()->pixels(), whole);
     }
 }
 

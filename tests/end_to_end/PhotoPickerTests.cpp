@@ -127,6 +127,47 @@ TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndStaysInPlace)
     EXPECT_GT(middleOf("cube.png").g, 200);
 }
 
+// A photo whose decoder fails (made to, through the test-only switch) in each
+// way but hanging: one line naming it and why, its thumbnail crossed out,
+// and the program goes on, its other photos decoded and picked.
+TEST_F(ScriptedPicker, APhotoWhoseDecoderFailsSaysWhyOnceIsCrossedOutAndTheRunGoesOn)
+{
+    writePhoto(folder.file("Pictures/Broken/fails.png"), {255, 0, 0}, 1'600'000'300);
+    writePhoto(folder.file("Pictures/Broken/decodes.png"), {255, 0, 0}, 1'600'000'000);
+    const struct {
+        const char* fault;
+        const char* reason;
+    } cases[] = {
+        {"crash", "the decoder was killed by signal SIGSEGV (it crashed)"},
+        {"forbidden-call", "the decoder was killed by signal SIGSYS (a forbidden system call)"},
+        {"memory", "the decoder ran out of its memory ("},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.fault);
+        writeFile(folder.file("script"), std::string(tapPhotoButton) +
+                                             "1.2 down f 160 129\n1.25 up f 160 129\n"
+                                             "2.0 capture " + folder.file("grid.png") + "\n"
+                                             "2.6 pick Trip/green.png\n"
+                                             "3.5 capture " + folder.file("cube.png") + "\n");
+        std::filesystem::remove_all(folder.file("cache"));
+        const ProgramRun result = ProgramRun::of(
+            program, {"--headless", "--photos", folder.file("Pictures"), "--script", folder.file("script")},
+            {"XDG_CACHE_HOME=" + folder.file("cache"), "HOME=" + folder.path(),
+             std::string("PELORIN_TEST_DECODER_FAULT=") + row.fault + ":fails.png"});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        ASSERT_EQ(result.logMessages.size(), 1u) << result.errors;
+        EXPECT_EQ(result.logMessages[0].rfind(folder.file("Pictures/Broken/fails.png") + ": no thumbnail: " + row.reason, 0), 0u)
+            << result.logMessages[0];
+        std::optional<PNGImage> grid = PNGImage::read(folder.file("grid.png"));
+        ASSERT_TRUE(grid);
+        // Newest first: the failed photo crossed out, the other red.
+        const RGBA corner = grid->at(4 + 4, 44 + 4 + 4);
+        EXPECT_LT(grid->at(4 + 37, 44 + 4 + 37).r, corner.r - 40) << "not crossed out";
+        EXPECT_EQ(grid->at(83 + 37, 44 + 4 + 37), (RGBA{255, 0, 0, 255}));
+        EXPECT_GT(middleOf("cube.png").g, 200);
+    }
+}
+
 // A script that picks a photo found broken, before its tap (its thumbnail on
 // screen failed) or by it, ends there.
 TEST_F(ScriptedPicker, APickOfAPhotoFoundBrokenEndsTheRunSayingWhichLineAndWhy)

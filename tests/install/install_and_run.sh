@@ -19,7 +19,7 @@ case $bundle in
 "$root"/*) ;;
 *) fail "bin/pelorin leads out of the installation, to $bundle" ;;
 esac
-for file in pelorin pelorin-window.so MainWindow.json pelorin-photosaving \
+for file in pelorin pelorin-decoder pelorin-window.so MainWindow.json pelorin-photosaving \
     pelorin-photosaving.resources/MainWindow.json; do
     [ -f "$bundle/$file" ] || fail "no $file beside the installed program"
 done

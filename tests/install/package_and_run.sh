@@ -26,6 +26,7 @@ field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "no maintaine
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 2 ] || fail "no long description: '$description'"
 
+# libseccomp2 is the decoder process's (its system call filter).
 # libsdl2 is the window module's alone: the programs open the module at run
 # time, as they open Mesa's driver (through EGL) and libheif, whose HEVC
 # and AV1 decoders are plugins of their own from libheif 1.16 on. The text
@@ -33,7 +34,7 @@ description=$(field Description)
 depends=$(field Depends)
 clauses=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 depended=$(sed 's/ .*//' <<<"$clauses")
-for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0 libgl1-mesa-dri libheif1; do
+for library in libc6 libstdc++6 libegl1 libgles1 libcairo2 libsdl2-2.0-0 libgl1-mesa-dri libheif1 libseccomp2; do
     grep -qxF "$library" <<<"$depended" || fail "Depends names no $library: $depends"
 done
 grep -qE '(^|\| *)libheif-plugin-libde265( |$)' <<<"$clauses" ||
@@ -75,7 +76,7 @@ installed_satisfies "$recommends" || fail "the recommended $recommends is not in
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx './' || true)
 [ -z "$outside" ] || fail "the package puts files outside /usr: $outside"
-for file in bin/pelorin bin/pelorin-photosaving lib/pelorin/pelorin lib/pelorin/pelorin-photosaving \
+for file in bin/pelorin bin/pelorin-photosaving lib/pelorin/pelorin lib/pelorin/pelorin-photosaving lib/pelorin/pelorin-decoder \
     lib/pelorin/pelorin-window.so lib/pelorin/MainWindow.json share/doc/pelorin/copyright \
     share/man/man1/pelorin.1.gz share/icons/hicolor/scalable/apps/pelorin.svg; do
     grep -qx "\./usr/$file" <<<"$contents" || fail "the package has no /usr/$file"
