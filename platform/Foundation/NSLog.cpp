@@ -62,3 +62,8 @@ void NSLog(const char* format, ...)
     // One write per line, so lines from this process never interleave.
     writeWhole(STDERR_FILENO, line);
 }
+
+void logAbout(const std::string& name, const std::string& what)
+{
+    NSLog("%s: %s", name.c_str(), what.c_str());
+}

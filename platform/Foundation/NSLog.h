@@ -7,3 +7,8 @@
 // from outside it holds.
 
 void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#include <string>
+
+// Platform-only: the line said of a file or an image data, "NAME: WHAT".
+void logAbout(const std::string& name, const std::string& what);

@@ -7,7 +7,6 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSLog.h"
 #include "ImageIO/Decoding.h"
-#include "backend/Report.h"
 
 #include <sys/stat.h>
 #include <utility>
@@ -15,11 +14,6 @@
 using namespace imageio;
 
 namespace {
-
-void logAbout(const std::string& name, const std::string& what)
-{
-    NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
-}
 
 // Which file a path names, and which version of it: a file replaced, or
 // rewritten in place, with another photo of the same sides and kind is told

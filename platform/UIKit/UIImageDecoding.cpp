@@ -7,14 +7,8 @@
 #include "Foundation/NSLog.h"
 #include "ImageIO/CGImageSource.h"
 #include "UIKit/UIImage.h"
-#include "backend/Report.h"
 
 namespace {
-
-void logAbout(const std::string& name, const std::string& what)
-{
-    NSLog("%s: %s", backend::escaped(name).c_str(), backend::escaped(what).c_str());
-}
 
 Ref<UIImage> imageFrom(CGImageSource* source, const std::string& name, std::string& failure)
 {

@@ -459,7 +459,7 @@ void UIImagePickerController::photoOpened(std::uint64_t pick, Ref<UIImage> image
     };
     if (!refusal.empty()) {
         // Not broken: the picker stays as it is, and the photo may be picked again.
-        NSLog("%s: %s", backend::escaped(photo.path).c_str(), refusal.c_str());
+        logAbout(photo.path, refusal);
         tellScript(refusal);
         return;
     }
