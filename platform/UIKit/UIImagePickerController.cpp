@@ -20,7 +20,6 @@
 #include "UIKit/ImagePicker/PickerSettings.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
-#include "backend/Report.h"
 
 #include <sys/stat.h>
 
