@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <linux/close_range.h>
 #include <new>
 #include <ctime>
@@ -111,6 +112,10 @@ void decode(const Request& request, int photo, bool faultsAllowed)
 void loadLibraries()
 {
     ::tzset();
+    // glibc counts the cores (from /sys) the first time a thread wants an
+    // arena of its own; with the limit given now, at its default of eight
+    // arenas a core, it never looks.
+    ::mallopt(M_ARENA_MAX, static_cast<int>(8 * WorkQueue::coreCount()));
     std::string ignored;
     imageio::libheif(ignored);
     imageio::libjxl(ignored);
