@@ -5,10 +5,13 @@
 #include "PhotoFiles.h"
 #include "ProgramRun.h"
 
+#include "Sandbox/SanitizedBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -144,6 +147,9 @@ TEST_F(ScriptedPicker, APhotoWhoseDecoderFailsSaysWhyOnceIsCrossedOutAndTheRunGo
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
+        // A build with AddressSanitizer bounds no decoder's memory: its shadow counts as terabytes.
+        if (sandbox::sanitizedBuild && std::string_view(row.fault) == "memory")
+            continue;
         writeFile(folder.file("script"), std::string(tapPhotoButton) +
                                              "1.2 down f 160 129\n1.25 up f 160 129\n"
                                              "2.0 capture " + folder.file("grid.png") + "\n"
