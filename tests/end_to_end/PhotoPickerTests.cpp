@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 
 namespace {
 
@@ -135,6 +134,11 @@ TEST_F(ScriptedPicker, APhotoFoundBrokenSaysSoOnceIsCrossedOutAndStaysInPlace)
 // and the program goes on, its other photos decoded and picked.
 TEST_F(ScriptedPicker, APhotoWhoseDecoderFailsSaysWhyOnceIsCrossedOutAndTheRunGoesOn)
 {
+    // Under AddressSanitizer a decoder's faults are its runtime's before they
+    // are the kernel's, and no decoder's memory is bounded (the shadow counts
+    // as terabytes): the decoder's own tests cover that build.
+    if (sandbox::sanitizedBuild)
+        GTEST_SKIP() << "a build with AddressSanitizer";
     writePhoto(folder.file("Pictures/Broken/fails.png"), {255, 0, 0}, 1'600'000'300);
     writePhoto(folder.file("Pictures/Broken/decodes.png"), {255, 0, 0}, 1'600'000'000);
     const struct {
@@ -147,9 +151,6 @@ TEST_F(ScriptedPicker, APhotoWhoseDecoderFailsSaysWhyOnceIsCrossedOutAndTheRunGo
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.fault);
-        // A build with AddressSanitizer bounds no decoder's memory: its shadow counts as terabytes.
-        if (sandbox::sanitizedBuild && std::string_view(row.fault) == "memory")
-            continue;
         writeFile(folder.file("script"), std::string(tapPhotoButton) +
                                              "1.2 down f 160 129\n1.25 up f 160 129\n"
                                              "2.0 capture " + folder.file("grid.png") + "\n"
