@@ -13,6 +13,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>

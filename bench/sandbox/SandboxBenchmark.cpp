@@ -11,6 +11,7 @@
 #include "Sandbox/SandboxedDecoding.h"
 #include "Sandbox/SandboxedRowStream.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>

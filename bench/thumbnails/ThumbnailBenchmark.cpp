@@ -13,6 +13,7 @@
 #include "ImageIO/CGImageSource.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

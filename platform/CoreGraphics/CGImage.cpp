@@ -3,6 +3,7 @@
 #include "Foundation/MemoryPages.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>

@@ -4,6 +4,7 @@
 #include "Foundation/StagedFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -27,6 +27,7 @@
 #include "backend/Clock.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "Foundation/WorkQueue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sched.h>
 
 unsigned WorkQueue::defaultThreadCount()

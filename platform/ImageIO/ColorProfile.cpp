@@ -5,6 +5,7 @@
 #include "ImageIO/ColourTransform.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace imageio {
 

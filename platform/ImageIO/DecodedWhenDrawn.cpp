@@ -9,6 +9,7 @@
 #include "ImageIO/Decoding.h"
 
 #include <sys/stat.h>
+#include <cstdint>
 #include <utility>
 
 using namespace imageio;

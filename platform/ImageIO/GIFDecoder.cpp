@@ -11,6 +11,7 @@
 #include "ImageIO/Decoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>

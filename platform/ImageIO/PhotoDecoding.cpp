@@ -1,5 +1,7 @@
 #include "ImageIO/PhotoDecoding.h"
 
+#include <cstdint>
+
 namespace imageio {
 
 namespace {

@@ -9,6 +9,7 @@
 #include "backend/KeepCurrentEGLContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 NSString* const kEAGLDrawablePropertyRetainedBacking = NSString::literal("EAGLDrawablePropertyRetainedBacking");

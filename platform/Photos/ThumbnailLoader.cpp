@@ -6,6 +6,7 @@
 #include "backend/Report.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace photos {
 

@@ -18,6 +18,7 @@
 #include "Photos/ThumbnailCache.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>

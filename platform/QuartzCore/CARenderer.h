@@ -8,6 +8,7 @@
 #include "QuartzCore/CALayer.h"
 #include "backend/Backend.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "Foundation/NSBundle.h"
 #include "ImageIO/PhotoBytes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
 

@@ -12,6 +12,7 @@
 #include "Sandbox/DecoderProtocol.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -4,6 +4,7 @@
 #include "Sandbox/WireFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace sandbox {
 

@@ -1,6 +1,7 @@
 #include "Sandbox/DecoderSession.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>

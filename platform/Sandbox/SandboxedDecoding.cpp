@@ -5,6 +5,7 @@
 #include "Sandbox/SharedMemory.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>

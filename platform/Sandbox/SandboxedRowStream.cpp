@@ -4,6 +4,7 @@
 #include "Sandbox/SharedMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 

@@ -12,6 +12,7 @@
 #include "ImageIO/Decoding.h"
 #include "Sandbox/SandboxedDecoding.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "Sandbox/SocketMessages.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/socket.h>
 

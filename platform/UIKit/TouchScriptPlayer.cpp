@@ -8,6 +8,8 @@
 #include "backend/Report.h"
 #include "recording/ScreenRecording.h"
 
+#include <cstdint>
+
 TouchScriptPlayer::TouchScriptPlayer(TouchScript script, UIApplicationRun& run)
     : script_(std::move(script)), run_(run)
 {

@@ -11,6 +11,7 @@
 #include "backend/ScreenObserver.h"
 #include "recording/ScreenRecording.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "AVIFAndJPEGXLEncoders.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 

@@ -17,6 +17,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>

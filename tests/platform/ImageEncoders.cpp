@@ -1,6 +1,7 @@
 #include "ImageEncoders.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>

@@ -5,6 +5,7 @@
 #include <seccomp.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -3,6 +3,7 @@
 #include "Sandbox/DecoderExit.h"
 #include "Sandbox/SocketMessages.h"
 
+#include <cstdint>
 #include <string>
 #include <unistd.h>
 

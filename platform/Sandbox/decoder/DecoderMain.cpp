@@ -20,6 +20,7 @@
 #include "Sandbox/decoder/TestFaults.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <cstdint>
 #include <vector>
 
 namespace sandbox {

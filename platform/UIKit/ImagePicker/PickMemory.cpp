@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace picker {
 

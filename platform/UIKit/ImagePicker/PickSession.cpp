@@ -1,5 +1,6 @@
 #include "UIKit/ImagePicker/PickSession.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace {

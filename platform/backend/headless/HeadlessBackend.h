@@ -5,6 +5,7 @@
 #include "backend/Backend.h"
 #include "backend/TimedInput.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
