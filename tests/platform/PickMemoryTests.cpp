@@ -7,11 +7,11 @@ namespace {
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
 // What a pick needs at its height, against what the texture alone needs (its
-// buffer beside the driver's copy): a photo that streams adds only what is
-// held while it is drawn, which goes before the copy is made (its rows
-// decoded ahead, or, larger than its texture, slabs of them); one decoded
-// whole keeps its pixels beside both, and one turned upright holds them
-// twice over while it is opened, before the texture's buffer is made.
+// buffer beside the driver's copy): a photo that streams adds only what its
+// drawing ahead holds (the drawn buffer, slabs of rows, the decoder), which
+// goes before the copy is made; one decoded whole keeps its pixels beside
+// both, and one turned upright holds them twice over while it is opened,
+// before the texture's buffer is made.
 TEST(PickMemory, APickNeedsTheTextureTwiceOverAndWhatItsDecodingHoldsBesideIt)
 {
     const struct {
@@ -26,7 +26,7 @@ TEST(PickMemory, APickNeedsTheTextureTwiceOverAndWhatItsDecodingHoldsBesideIt)
                                                            .height = 3024}, 3 * MiB, 4032 * 3024 * 4},
         {"96-megapixel JPEG, streamed", {.format = imageio::Format::jpeg, .width = 12000, .height = 8000,
                                          .rowsInOrder = true}, 30 * MiB, 0},
-        // Its rows outweigh the largest texture: they stream as it is drawn, not decoded ahead.
+        // Its rows outweigh the largest texture: they stream as it is drawn, as every streamed photo's do.
         {"JPEG wider than the largest texture, streamed", {.format = imageio::Format::jpeg, .width = 20000,
                                                             .height = 1000, .rowsInOrder = true}, MiB, 0},
         // Wider than the largest texture, and turned: its pixels twice over outweigh the texture's.
