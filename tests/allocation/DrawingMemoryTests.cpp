@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,15 @@ struct SavedFile {
     }
     ~SavedFile() { std::remove(path.c_str()); }
 };
+
+// Signed, since a worker may let go of a few small blocks between the two
+// readings and leave the later one just below the earlier.
+std::ptrdiff_t bytesBeyond(std::size_t reading, std::size_t base)
+{
+    return static_cast<std::ptrdiff_t>(reading) - static_cast<std::ptrdiff_t>(base);
+}
+
+constexpr std::ptrdiff_t signedBytes(std::size_t bytes) { return static_cast<std::ptrdiff_t>(bytes); }
 
 // A photo from its file drawn over a texture-sized bitmap never has its
 // decoded pixels all in memory at once: the most the drawing holds beyond
@@ -55,22 +65,24 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
                 ASSERT_TRUE(photo->CGImage()->drawAhead(textureWidth, textureHeight, kCGImageAlphaPremultipliedLast));
                 // The drawn pixels, and at most the small change a worker still
                 // lets go of as the drawing returns.
-                EXPECT_GE(allocation::held() - before, textureWidth * textureHeight * 4);
-                EXPECT_LT(allocation::held() - before, textureWidth * textureHeight * 4 + (std::size_t{1} << 16));
-                EXPECT_LT(allocation::peak() - allocation::held(), decodedBytes / 2)
+                constexpr std::ptrdiff_t drawnBytes = textureWidth * textureHeight * 4;
+                EXPECT_GE(bytesBeyond(allocation::held(), before), drawnBytes - (1 << 16));
+                EXPECT_LT(bytesBeyond(allocation::held(), before), drawnBytes + (1 << 16));
+                EXPECT_LT(bytesBeyond(allocation::peak(), allocation::held()), signedBytes(decodedBytes / 2))
                     << "held while drawing ahead beyond the drawn pixels";
             }
-            const std::size_t drawnAhead = allocation::held() - before;
+            const std::ptrdiff_t drawnAhead = bytesBeyond(allocation::held(), before);
             allocation::resetPeak();
             const std::vector<std::uint8_t> texels = drawnInto(photo->CGImage(), textureWidth, textureHeight);
             // Beyond the texels themselves and any pixels drawn ahead (the
             // file's bytes are held in pages of their own).
-            const std::size_t drawing = allocation::peak() - before - texels.capacity() - drawnAhead;
+            const std::ptrdiff_t drawing =
+                bytesBeyond(allocation::peak(), before) - signedBytes(texels.capacity()) - drawnAhead;
             if (ahead)
-                EXPECT_LT(drawing, decodedBytes / 16) << drawing << " bytes taken to copy pixels drawn ahead";
+                EXPECT_LT(drawing, signedBytes(decodedBytes / 16)) << drawing << " bytes taken to copy pixels drawn ahead";
             else
-                EXPECT_LT(drawing, decodedBytes / 2) << drawing << " bytes held while drawing";
-            EXPECT_LT(allocation::held() - before - texels.capacity(), std::size_t{1} << 16);
+                EXPECT_LT(drawing, signedBytes(decodedBytes / 2)) << drawing << " bytes held while drawing";
+            EXPECT_LT(bytesBeyond(allocation::held(), before) - signedBytes(texels.capacity()), 1 << 16);
         }
         Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);
         ASSERT_TRUE(photo);
@@ -80,7 +92,7 @@ TEST(DrawingMemory, APhotoDrawnFromItsFileIsNeverWholeInMemory)
         const std::uint8_t* whole = photo->CGImage()->pixels();
         ASSERT_TRUE(whole);
         // In the memory its decoder process wrote them to, not the heap.
-        EXPECT_LT(allocation::held() - before, decodedBytes / 16);
+        EXPECT_LT(bytesBeyond(allocation::held(), before), signedBytes(decodedBytes / 16));
         EXPECT_EQ(photo->CGImage()->pixels(), whole);
     }
 }
