@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
                                                   {3, 0.0f}})
                 settings.push_back({method, quality, clear});
 
-        backend::FrameCanvas canvas;
+        recording::FrameCanvas canvas;
         canvas.reset(width, height);
         std::vector<std::uint32_t> changes, asTheyAre;
         long frames = 0;
@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
             if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &timestamp))
                 throw std::runtime_error(path + ": a frame cannot be read");
             const backend::ScreenImage frame{reinterpret_cast<const std::uint32_t*>(pixels), width, height, width * 4};
-            backend::Rect rect = frames == 0 ? backend::Rect{0, 0, width, height} : canvas.changedBy(frame);
+            recording::Rect rect = frames == 0 ? recording::Rect{0, 0, width, height} : canvas.changedBy(frame);
             if (rect.empty())
                 continue;
             rect.width += rect.x & 1;

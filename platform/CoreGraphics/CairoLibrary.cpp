@@ -10,7 +10,7 @@
 // the programs unlinked ("undefined reference to cairo_..."): add it below.
 // The text module links cairo itself; it gets the same library.
 
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cairo.h>
 #include <dlfcn.h>
@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void cannotDraw(const std::string& reason)
 {
-    backend::reportError("cannot draw: " + reason);
+    foundation::reportError("cannot draw: " + reason);
     std::abort();
 }
 

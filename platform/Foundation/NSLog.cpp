@@ -1,6 +1,6 @@
 #include "Foundation/NSLog.h"
 
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -58,7 +58,7 @@ void NSLog(const char* format, ...)
     va_end(args);
     // What a message holds from outside (a file's name) stays on its line
     // and sends the terminal nothing.
-    std::string line = logPrefix() + backend::escaped(message) + '\n';
+    std::string line = logPrefix() + foundation::escaped(message) + '\n';
     // One write per line, so lines from this process never interleave.
     writeWhole(STDERR_FILENO, line);
 }

@@ -3,7 +3,7 @@
 // that class. Made from a member-function pointer: SEL(&EGLView::updateView).
 
 #include "Foundation/NSObject.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +39,7 @@ private:
         T* typed = dynamic_cast<T*>(target);
         // The interface's connections are checked as it loads: this is a fault of the program's own.
         if (!typed) {
-            backend::reportError(std::string("an action of ") + typeid(T).name() + " was sent to an object of another class");
+            foundation::reportError(std::string("an action of ") + typeid(T).name() + " was sent to an object of another class");
             std::abort();
         }
         (typed->*method)();

@@ -1,6 +1,6 @@
 #include "OpenGLES/ServingGL.h"
 
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +16,7 @@ std::vector<ServingGL> servingGLToTry(int esVersion, std::string& failure)
         return {ServingGL::openGLES1, ServingGL::desktopCompatibility};
     if (std::string_view(chosen) == "desktop")
         return {ServingGL::desktopCompatibility};
-    failure = std::string(servingGLVariable) + " takes 'desktop' or nothing, not " + backend::quoted(chosen);
+    failure = std::string(servingGLVariable) + " takes 'desktop' or nothing, not " + foundation::quoted(chosen);
     return {};
 }
 

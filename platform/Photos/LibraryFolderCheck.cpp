@@ -1,7 +1,7 @@
 #include "Photos/LibraryFolderCheck.h"
 
 #include "Foundation/NSLog.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +27,7 @@ std::optional<std::string> refusalOfLibraryFolder(const std::string& path)
             return std::nullopt;
     }
     const int error = errno;
-    const std::string named = backend::escaped(path);
+    const std::string named = foundation::escaped(path);
     if (error == ENOENT) {
         NSLog("%s: no such folder: the photo library is empty", named.c_str());
         return std::nullopt;

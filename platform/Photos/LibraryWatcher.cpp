@@ -1,7 +1,7 @@
 #include "Photos/LibraryWatcher.h"
 
 #include "Foundation/NSLog.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +45,7 @@ struct LibraryWatcher::State {
             return;
         failed = true;
         NSLog("%s: the photo library is not watched for changes, and is read again each time it is shown: %s",
-              backend::escaped(folder).c_str(), why.c_str());
+              foundation::escaped(folder).c_str(), why.c_str());
     }
 
     void run()

@@ -5,7 +5,7 @@
 #include "Foundation/WorkGroup.h"
 #include "Photos/NameOrder.h"
 #include "Photos/UniqueMerge.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -175,7 +175,7 @@ private:
             if (!folder.isLibraryFolder)
                 log_.leaveOut(folder.path, std::strerror(error));
             else if (error != ENOENT)
-                NSLog("%s: the photo library cannot be read: %s", backend::escaped(folder.path).c_str(),
+                NSLog("%s: the photo library cannot be read: %s", foundation::escaped(folder.path).c_str(),
                       std::strerror(error));
             return;
         }
@@ -363,7 +363,7 @@ void LeftOutLog::leaveOut(const std::string& path, const std::string& why)
         if (!said_.insert(path + '\0' + why).second)
             return;
     }
-    NSLog("%s: left out of the photo library: %s", backend::escaped(path).c_str(), backend::escaped(why).c_str());
+    NSLog("%s: left out of the photo library: %s", foundation::escaped(path).c_str(), foundation::escaped(why).c_str());
 }
 
 bool isPhotoName(const std::string& name)

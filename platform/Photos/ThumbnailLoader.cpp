@@ -3,7 +3,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
 #include "ImageIO/CGImageSource.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,8 +44,8 @@ Thumbnail makeThumbnail(const Photo& photo, const ThumbnailCache& cache, std::st
     }
     std::string cacheFailure;
     if (!cache.write(photo, thumbnail, cacheFailure))
-        NSLog("thumbnail of %s not kept: %s", backend::escaped(photo.path).c_str(),
-              backend::escaped(cacheFailure).c_str());
+        NSLog("thumbnail of %s not kept: %s", foundation::escaped(photo.path).c_str(),
+              foundation::escaped(cacheFailure).c_str());
     return thumbnail;
 }
 
@@ -134,8 +134,8 @@ void ThumbnailLoader::arrived(const std::shared_ptr<Request>& request, Thumbnail
         keep(key, std::move(thumbnail));
     } else if (!request->dropped) {
         failed_.emplace(key, failure);
-        NSLog("%s: no thumbnail: %s", backend::escaped(request->photo.path).c_str(),
-              backend::escaped(failure).c_str());
+        NSLog("%s: no thumbnail: %s", foundation::escaped(request->photo.path).c_str(),
+              foundation::escaped(failure).c_str());
     }
     if (arrival_)
         arrival_();

@@ -2,7 +2,7 @@
 
 #include "UIKit/IBClass.h"
 #include "UIKit/IBPlatformClasses.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +38,7 @@ void allowOnly(const json& entry, const std::set<std::string>& keys, const std::
 {
     for (const auto& [key, value] : entry.items())
         if (!keys.count(key))
-            throw IBRefusal(where + ": unknown key " + backend::quoted(key));
+            throw IBRefusal(where + ": unknown key " + foundation::quoted(key));
 }
 
 CGRect frameOf(const json& value, const std::string& where)
@@ -79,7 +79,7 @@ IBObjectEntry objectEntry(const json& entry)
     const std::string className = stringField(entry, "class", where);
     object.ibClass = IBClass::named(className);
     if (!object.ibClass)
-        throw IBRefusal(where + ": unknown class " + backend::quoted(className));
+        throw IBRefusal(where + ": unknown class " + foundation::quoted(className));
     object.initialiser = stringField(entry, "initializer", where);
 
     IBAttributes& attributes = object.attributes;
@@ -107,7 +107,7 @@ IBObjectEntry objectEntry(const json& entry)
                 object.subviews.push_back(subview.get<std::string>());
             }
         } else {
-            throw IBRefusal(where + ": unknown attribute " + backend::quoted(key));
+            throw IBRefusal(where + ": unknown attribute " + foundation::quoted(key));
         }
     }
     return object;
@@ -129,10 +129,10 @@ void readConnection(const json& connection, IBDescription& description)
         action.source = stringField(connection, "source", where);
         action.action = stringField(connection, "action", where);
         action.target = stringField(connection, "target", where);
-        const std::string event = stringField(connection, "event", "the action " + backend::quoted(action.action));
+        const std::string event = stringField(connection, "event", "the action " + foundation::quoted(action.action));
         auto known = controlEvents.find(event);
         if (known == controlEvents.end())
-            throw IBRefusal("the action " + backend::quoted(action.action) + ": unknown event " + backend::quoted(event));
+            throw IBRefusal("the action " + foundation::quoted(action.action) + ": unknown event " + foundation::quoted(event));
         action.event = known->second;
         description.actions.push_back(std::move(action));
     } else {
@@ -146,7 +146,7 @@ IBDescription descriptionOf(const json& document)
         throw IBRefusal("the description must be a JSON object");
     for (const auto& [key, value] : document.items())
         if (key != "objects" && key != "connections")
-            throw IBRefusal("unknown section " + backend::quoted(key));
+            throw IBRefusal("unknown section " + foundation::quoted(key));
     const json* objects = member(document, "objects");
     if (!objects || !objects->is_array())
         throw IBRefusal("needs \"objects\", a list");
@@ -212,5 +212,5 @@ const IBClass* IBDescription::classOfId(std::string_view id) const
 
 std::string describeObject(std::string_view id)
 {
-    return "object " + backend::quoted(id);
+    return "object " + foundation::quoted(id);
 }

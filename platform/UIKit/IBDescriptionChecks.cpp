@@ -2,7 +2,7 @@
 
 #include "UIKit/IBClass.h"
 #include "UIKit/UIWindow.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <algorithm>
 #include <map>
@@ -19,7 +19,7 @@ const IBClass& classNamed(const IBDescription& description, const std::string& i
 {
     const IBClass* ibClass = description.classOfId(id);
     if (!ibClass)
-        throw IBRefusal("a connection names " + backend::quoted(id) + ", which is not an object of the description");
+        throw IBRefusal("a connection names " + foundation::quoted(id) + ", which is not an object of the description");
     return *ibClass;
 }
 
@@ -28,7 +28,7 @@ void checkInitialisers(const IBDescription& description)
     for (const IBObjectEntry& object : description.objects)
         if (!object.ibClass->findInitialiser(object.initialiser))
             throw IBRefusal(describeObject(object.id) + ": " + object.ibClass->name() + " has no initialiser " +
-                            backend::quoted(object.initialiser));
+                            foundation::quoted(object.initialiser));
 }
 
 void checkOutlets(const IBDescription& description)
@@ -38,14 +38,14 @@ void checkOutlets(const IBDescription& description)
         const IBClass& destination = classNamed(description, connection.destination);
         const IBClass::Outlet* outlet = source.findOutlet(connection.outlet);
         if (!outlet)
-            throw IBRefusal(source.name() + " has no outlet " + backend::quoted(connection.outlet));
+            throw IBRefusal(source.name() + " has no outlet " + foundation::quoted(connection.outlet));
         if (!outlet->accepts(destination))
-            throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " + describeObject(connection.source) +
+            throw IBRefusal("the outlet " + foundation::quoted(connection.outlet) + " of " + describeObject(connection.source) +
                             " cannot hold " + describeWithClass(description, connection.destination));
         // An outlet for any view puts what it holds inside a window, as a
         // controller's view is: a window there would be put inside itself.
         if (destination.instancesAre<UIWindow>() && outlet->accepts(*IBClass::named("UIView")))
-            throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " + describeObject(connection.source) +
+            throw IBRefusal("the outlet " + foundation::quoted(connection.outlet) + " of " + describeObject(connection.source) +
                             " cannot hold " + describeWithClass(description, connection.destination) +
                             ": a window is never put inside a view");
     }
@@ -57,9 +57,9 @@ void checkActions(const IBDescription& description)
         const IBClass& source = classNamed(description, connection.source);
         const IBClass& target = classNamed(description, connection.target);
         if (!target.findAction(connection.action))
-            throw IBRefusal(target.name() + " has no action " + backend::quoted(connection.action));
+            throw IBRefusal(target.name() + " has no action " + foundation::quoted(connection.action));
         if (!source.instancesAre<UIControl>())
-            throw IBRefusal("the action " + backend::quoted(connection.action) + ": " +
+            throw IBRefusal("the action " + foundation::quoted(connection.action) + ": " +
                             describeWithClass(description, connection.source) + " is not a control");
     }
 }
@@ -72,7 +72,7 @@ void checkRequiredOutlets(const IBDescription& description)
     for (const IBObjectEntry& object : description.objects)
         for (const std::string& outlet : object.ibClass->requiredOutlets())
             if (!connected.count({object.id, outlet}))
-                throw IBRefusal(describeWithClass(description, object.id) + ": the outlet " + backend::quoted(outlet) +
+                throw IBRefusal(describeWithClass(description, object.id) + ": the outlet " + foundation::quoted(outlet) +
                                 " is not connected");
 }
 
@@ -90,17 +90,17 @@ void checkViewTrees(const IBDescription& description)
         for (const std::string& id : object.subviews) {
             const IBObjectEntry* subview = description.object(id);
             if (!subview)
-                throw IBRefusal(where + ": subview " + backend::quoted(id) + " is not an object of the description");
+                throw IBRefusal(where + ": subview " + foundation::quoted(id) + " is not an object of the description");
             if (!subview->ibClass->instancesAre<UIView>())
-                throw IBRefusal(where + ": subview " + backend::quoted(id) + " is not a view");
+                throw IBRefusal(where + ": subview " + foundation::quoted(id) + " is not a view");
             if (subview->ibClass->instancesAre<UIWindow>())
-                throw IBRefusal(where + ": subview " + backend::quoted(id) + " is a window, which is never a subview");
+                throw IBRefusal(where + ": subview " + foundation::quoted(id) + " is a window, which is never a subview");
             auto [superview, added] = superviews.emplace(subview->id, object.id);
             if (!added && superview->second == object.id)
-                throw IBRefusal(where + ": subview " + backend::quoted(id) + " is listed twice");
+                throw IBRefusal(where + ": subview " + foundation::quoted(id) + " is listed twice");
             if (!added)
-                throw IBRefusal(describeObject(id) + " is a subview of both " + backend::quoted(superview->second) +
-                                " and " + backend::quoted(object.id));
+                throw IBRefusal(describeObject(id) + " is a subview of both " + foundation::quoted(superview->second) +
+                                " and " + foundation::quoted(object.id));
         }
     }
     for (const auto& entry : superviews) {
@@ -112,7 +112,7 @@ void checkViewTrees(const IBDescription& description)
             if (first + 1 < path.size()) {
                 std::string chain;
                 for (std::size_t i = first; i < path.size(); ++i)
-                    chain += (i == first ? "" : " in ") + backend::quoted(path[i]);
+                    chain += (i == first ? "" : " in ") + foundation::quoted(path[i]);
                 throw IBRefusal(describeObject(path[first]) + " is inside itself: " + chain);
             }
             if (path.size() > IBDescription::nestingLimit)

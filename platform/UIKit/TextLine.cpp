@@ -1,7 +1,7 @@
 #include "UIKit/TextLine.h"
 
 #include "Foundation/ProgramModule.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +14,7 @@ TextLayoutMaker openTextModule()
     void* maker = programModuleFunction(textModuleName, textLayoutMakerName, failure);
     if (!maker) {
         // No text can be shown without it: the installation is broken.
-        backend::reportError("cannot lay out text: " + failure);
+        foundation::reportError("cannot lay out text: " + failure);
         std::abort();
     }
     return reinterpret_cast<TextLayoutMaker>(maker);

@@ -1,6 +1,6 @@
 #include "UIKit/TouchScript.h"
 
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 namespace {
 
 using backend::Nanoseconds;
-using backend::quoted;
+using foundation::quoted;
 using backend::TouchInput;
 using backend::TouchPhase;
 using backend::WheelInput;

@@ -5,7 +5,7 @@
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIWindow.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 #include "recording/ScreenRecording.h"
 
 #include <cstdint>
@@ -59,7 +59,7 @@ void TouchScriptPlayer::capture(const std::string& path)
 {
     std::string failure;
     if (!run_.capture(path, failure)) {
-        backend::reportWriteFailure(path, failure);
+        foundation::reportWriteFailure(path, failure);
         failed_ = true;
     }
 }
@@ -71,7 +71,7 @@ void TouchScriptPlayer::startRecording(const std::string& path)
     std::string failure;
     recording_ = run_.beginRecording(path, failure);
     if (!recording_) {
-        backend::reportRecordingFailure(path, failure);
+        recording::reportRecordingFailure(path, failure);
         failed_ = true;
     }
 }
@@ -135,7 +135,7 @@ void TouchScriptPlayer::tapInPicker(const std::string& photo, const std::string&
 void TouchScriptPlayer::endRunWithFailure(const std::string& reason)
 {
     if (!tapFailed_)
-        backend::reportError(reason);
+        foundation::reportError(reason);
     tapFailed_ = true;
     failed_ = true;
     NSRunLoop::mainRunLoop()->stop();

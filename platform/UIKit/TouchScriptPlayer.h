@@ -14,7 +14,7 @@
 
 class UIApplicationRun;
 
-namespace backend {
+namespace recording {
 class ScreenRecording;
 }
 
@@ -48,7 +48,7 @@ private:
 
     TouchScript script_;
     UIApplicationRun& run_;
-    std::unique_ptr<backend::ScreenRecording> recording_;
+    std::unique_ptr<recording::ScreenRecording> recording_;
     bool failed_ = false;
     bool tapFailed_ = false;
 };

@@ -14,7 +14,7 @@
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
 #include "UIKit/UIScreen.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 #include "backend/headless/HeadlessBackend.h"
 #include "recording/ScreenRecording.h"
 #include "backend/WindowModule.h"
@@ -40,7 +40,7 @@ std::unique_ptr<backend::Backend> openBackend(const LaunchOptions& options, back
     const CGRect screen = UIScreen::mainScreen()->bounds();
     return backend::openWindow(NSBundle::mainBundle()->bundlePath(),
                                {"Pelorin", static_cast<int>(screen.size.width), static_cast<int>(screen.size.height),
-                                options.windowScale},
+                                options.windowScale, foundation::reportError},
                                failure);
 }
 
@@ -51,8 +51,8 @@ bool scriptRecordingsCanBeWritten(const TouchScript& script)
     for (const ScriptEvent& event : script.events) {
         std::string failure;
         if (event.kind == ScriptEvent::Kind::recordStart &&
-            !backend::ScreenRecording::canRecordTo(event.path, failure)) {
-            backend::reportRecordingFailure(event.path, failure);
+            !recording::ScreenRecording::canRecordTo(event.path, failure)) {
+            recording::reportRecordingFailure(event.path, failure);
             return false;
         }
     }
@@ -78,8 +78,8 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const std::optional<LaunchOptions> options = LaunchOptions::parse(arguments, failure);
     if (!options) {
-        backend::reportError(failure);
-        backend::reportError(LaunchOptions::usage());
+        foundation::reportError(failure);
+        foundation::reportError(LaunchOptions::usage());
         return exitUsage;
     }
     if (options->showHelp || options->showVersion) {
@@ -87,17 +87,17 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     if (principalClassName && !principalClassName->isEqualToString(NSString::literal("UIApplication"))) {
-        backend::reportError("no application class " + principalClassName->UTF8String());
+        foundation::reportError("no application class " + principalClassName->UTF8String());
         return exitFailure;
     }
     if (delegateClassName) {
-        backend::reportError("the delegate comes from the interface description, not from a class name");
+        foundation::reportError("the delegate comes from the interface description, not from a class name");
         return exitFailure;
     }
 
     if (!options->photosFolder.empty()) {
         if (const std::optional<std::string> refusal = refusalOfLibraryFolder(options->photosFolder)) {
-            backend::reportError("--photos: " + *refusal);
+            foundation::reportError("--photos: " + *refusal);
             return exitUsage;
         }
     }
@@ -107,28 +107,28 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     if (!options->scriptPath.empty()) {
         script = TouchScript::read(options->scriptPath, failure, UIImagePickerController::libraryFolder());
         if (!script) {
-            backend::reportError(failure);
+            foundation::reportError(failure);
             return exitUsage;
         }
         if (!scriptRecordingsCanBeWritten(*script))
             return exitFailure;
     }
-    if (!options->recordPath.empty() && !backend::ScreenRecording::canRecordTo(options->recordPath, failure)) {
-        backend::reportRecordingFailure(options->recordPath, failure);
+    if (!options->recordPath.empty() && !recording::ScreenRecording::canRecordTo(options->recordPath, failure)) {
+        recording::reportRecordingFailure(options->recordPath, failure);
         return exitFailure;
     }
     // The same for the capture at the end: a folder that is missing or cannot
     // be written is known now, not after the run (the file staged to find out
     // goes again at once).
     if (!options->capturePath.empty() && !StagedFile::create(options->capturePath, failure)) {
-        backend::reportWriteFailure(options->capturePath, failure);
+        foundation::reportWriteFailure(options->capturePath, failure);
         return exitFailure;
     }
 
     backend::HeadlessBackend* headless = nullptr;
     std::unique_ptr<backend::Backend> host = openBackend(*options, headless, failure);
     if (!host) {
-        backend::reportError(failure);
+        foundation::reportError(failure);
         return exitFailure;
     }
     backend::BackendScope hostInUse(*host);
@@ -143,7 +143,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         headless->play(player->timeline());
     }
     if (!options->recordPath.empty() && !run.startRecording(options->recordPath, failure)) {
-        backend::reportRecordingFailure(options->recordPath, failure);
+        recording::reportRecordingFailure(options->recordPath, failure);
         return exitFailure;
     }
 
@@ -153,12 +153,12 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
         // An object that gave no object for a reason of its own (no OpenGL
         // ES, say) is not the description's fault: its reason is the line.
         const std::string reason = foundation::takeInitFailure();
-        backend::reportError(reason.empty() ? interfacePath + ": " + failure : reason);
+        foundation::reportError(reason.empty() ? interfacePath + ": " + failure : reason);
         tearDown(interfaceObjects);
         return exitFailure;
     }
     if (!application->delegate()) {
-        backend::reportError(interfacePath + ": no object is connected to the application's delegate outlet");
+        foundation::reportError(interfacePath + ": no object is connected to the application's delegate outlet");
         tearDown(interfaceObjects);
         return exitFailure;
     }
@@ -178,7 +178,7 @@ int UIApplicationMain(int argc, char* argv[], NSString* principalClassName, NSSt
     const bool recorded = run.finishRunRecording() && scriptRecorded;
     int status = run.failed() || (player && player->failed()) || !recorded ? exitFailure : 0;
     if (!options->capturePath.empty() && !run.capture(options->capturePath, failure)) {
-        backend::reportWriteFailure(options->capturePath, failure);
+        foundation::reportWriteFailure(options->capturePath, failure);
         status = exitFailure;
     }
     tearDown(interfaceObjects);

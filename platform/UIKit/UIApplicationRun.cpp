@@ -4,7 +4,7 @@
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <algorithm>
 
@@ -78,11 +78,11 @@ void UIApplicationRun::removeScreenObserver(backend::ScreenObserver* observer)
     std::erase(screenObservers_, observer);
 }
 
-std::unique_ptr<backend::ScreenRecording> UIApplicationRun::beginRecording(const std::string& path,
+std::unique_ptr<recording::ScreenRecording> UIApplicationRun::beginRecording(const std::string& path,
                                                                            std::string& failure)
 {
-    std::unique_ptr<backend::ScreenRecording> recording =
-        backend::ScreenRecording::open(path, host_.clock().now(), failure);
+    std::unique_ptr<recording::ScreenRecording> recording =
+        recording::ScreenRecording::open(path, host_.clock().now(), failure);
     if (!recording)
         return nullptr;
     recording->screenShown(renderer_.imageInPoints());
@@ -90,7 +90,7 @@ std::unique_ptr<backend::ScreenRecording> UIApplicationRun::beginRecording(const
     return recording;
 }
 
-bool UIApplicationRun::finishRecording(std::unique_ptr<backend::ScreenRecording> recording)
+bool UIApplicationRun::finishRecording(std::unique_ptr<recording::ScreenRecording> recording)
 {
     if (!recording)
         return true;
@@ -98,7 +98,7 @@ bool UIApplicationRun::finishRecording(std::unique_ptr<backend::ScreenRecording>
     std::string failure;
     if (recording->finish(host_.clock().now(), failure))
         return true;
-    backend::reportRecordingFailure(recording->path(), failure);
+    recording::reportRecordingFailure(recording->path(), failure);
     return false;
 }
 
@@ -179,7 +179,7 @@ void UIApplicationRun::quitRequested()
 void UIApplicationRun::hostFailed(const std::string& reason)
 {
     if (!hostFailed_)
-        backend::reportError(reason);
+        foundation::reportError(reason);
     hostFailed_ = true;
     NSRunLoop::mainRunLoop()->stop();
 }

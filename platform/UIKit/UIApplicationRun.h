@@ -47,10 +47,10 @@ public:
 
     // A recording of the screen into `path` from the screen shown now on;
     // none with the reason in `failure`.
-    std::unique_ptr<backend::ScreenRecording> beginRecording(const std::string& path, std::string& failure);
+    std::unique_ptr<recording::ScreenRecording> beginRecording(const std::string& path, std::string& failure);
     // Ends the recording, if any, at the run's time now and writes its file;
     // false when it could not be written (said on its own line).
-    bool finishRecording(std::unique_ptr<backend::ScreenRecording> recording);
+    bool finishRecording(std::unique_ptr<recording::ScreenRecording> recording);
     // Records the screen into `path` from now until the end of the run;
     // false with the reason in `failure`.
     bool startRecording(const std::string& path, std::string& failure);
@@ -90,5 +90,5 @@ private:
     bool hidden_ = false;
     bool capturesWindowPixels_ = false;
     std::vector<backend::ScreenObserver*> screenObservers_;
-    std::unique_ptr<backend::ScreenRecording> runRecording_;   // for the whole run
+    std::unique_ptr<recording::ScreenRecording> runRecording_;   // for the whole run
 };

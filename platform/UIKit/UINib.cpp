@@ -6,7 +6,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIView.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -72,7 +72,7 @@ public:
         for (const IBOutletEntry& connection : description_.outlets)
             if (!description_.classOfId(connection.source)->findOutlet(connection.outlet)->fill(
                     objectOfId(connection.source), objectOfId(connection.destination)))
-                throw IBRefusal("the outlet " + backend::quoted(connection.outlet) + " of " +
+                throw IBRefusal("the outlet " + foundation::quoted(connection.outlet) + " of " +
                                 describeObject(connection.source) + " cannot hold " +
                                 describeObject(connection.destination));
         for (const IBActionEntry& connection : description_.actions)

@@ -3,7 +3,7 @@
 #include "Foundation/FileFailureNotifications.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIWindow.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <filesystem>
 
@@ -46,11 +46,11 @@ std::string WriteFailureAlerts::messageFor(const std::string& path, const std::s
     const std::filesystem::path file(path);
     const std::string name = file.filename().string();
     const std::string folder = file.parent_path().string();
-    std::string message = backend::escaped(name.empty() ? path : name) + " " + failed;
+    std::string message = foundation::escaped(name.empty() ? path : name) + " " + failed;
     if (!name.empty() && !folder.empty())
-        message += " in " + backend::escaped(folder);
+        message += " in " + foundation::escaped(folder);
     if (!reason.empty())
-        message += ": " + backend::escaped(reason);
+        message += ": " + foundation::escaped(reason);
     return message + ".";
 }
 

@@ -7,8 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace backend {
+
+// How the window's own lines reach the user (a display lost, a scale
+// lowered): the program's error line, given from above so that the seam
+// need not know it.
+using ReportLine = void (*)(std::string_view line);
 
 struct WindowSettings {
     std::string title;
@@ -18,6 +24,7 @@ struct WindowSettings {
     // usable area; 0 chooses from the display (its DPI on X11, the output's
     // scale on Wayland).
     double scale = 0;
+    ReportLine report = nullptr;
 };
 
 // The module's file name; it sits beside the program.

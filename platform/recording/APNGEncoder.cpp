@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 namespace {
 
@@ -51,7 +51,7 @@ public:
             deflateEnd(&stream_);
     }
 
-    bool addFrame(const ScreenImage& frame, Milliseconds start) override
+    bool addFrame(const backend::ScreenImage& frame, Milliseconds start) override
     {
         if (!failure().empty())
             return false;
@@ -92,7 +92,7 @@ public:
 
 private:
 
-    bool beginImage(const ScreenImage& frame)
+    bool beginImage(const backend::ScreenImage& frame)
     {
         width_ = frame.width;
         height_ = frame.height;
@@ -116,7 +116,7 @@ private:
 
     // Deflates the rectangle of the frame into the held frame, and takes it
     // into the canvas that the next frame is compared with.
-    bool holdFrame(const ScreenImage& frame, const Rect& rect, Milliseconds start)
+    bool holdFrame(const backend::ScreenImage& frame, const Rect& rect, Milliseconds start)
     {
         held_.data.clear();
         deflateReset(&stream_);

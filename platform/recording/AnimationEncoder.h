@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace backend {
+namespace recording {
 
 using Milliseconds = std::uint64_t;
 
@@ -25,7 +25,7 @@ public:
     // makes them so). A frame that shows the same as the one before it
     // lengthens that one. All frames have the size of the first. False once
     // anything has failed.
-    virtual bool addFrame(const ScreenImage& frame, Milliseconds start) = 0;
+    virtual bool addFrame(const backend::ScreenImage& frame, Milliseconds start) = 0;
     // The same, for a frame in a copy that the encoder may keep in place of
     // copying it, leaving other pixels there.
     virtual bool takeFrame(FrameCopy& frame, Milliseconds start) { return addFrame(frame.image(), start); }

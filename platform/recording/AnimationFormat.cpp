@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace backend {
+namespace recording {
 
 std::optional<AnimationFormat> animationFormatFor(const std::string& path)
 {

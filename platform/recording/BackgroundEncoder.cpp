@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 namespace {
 
@@ -32,7 +32,7 @@ public:
 
     ~BackgroundEncoder() override { stop(); }
 
-    bool addFrame(const ScreenImage& frame, Milliseconds start) override
+    bool addFrame(const backend::ScreenImage& frame, Milliseconds start) override
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !free_.empty() || failed_; });

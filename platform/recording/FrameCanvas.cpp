@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace backend {
+namespace recording {
 
 void FrameCanvas::reset(int width, int height)
 {
@@ -13,7 +13,7 @@ void FrameCanvas::reset(int width, int height)
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
-Rect FrameCanvas::changedBy(const ScreenImage& frame) const
+Rect FrameCanvas::changedBy(const backend::ScreenImage& frame) const
 {
     int top = height_, bottom = -1, left = width_, right = -1;
     for (int y = 0; y < height_; ++y) {
@@ -37,13 +37,13 @@ Rect FrameCanvas::changedBy(const ScreenImage& frame) const
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void FrameCanvas::take(const ScreenImage& frame, const Rect& rect)
+void FrameCanvas::take(const backend::ScreenImage& frame, const Rect& rect)
 {
     for (int y = rect.y; y < rect.y + rect.height; ++y)
         std::memcpy(&pixels_[index(rect.x, y)], rowOf(frame, y) + rect.x, static_cast<std::size_t>(rect.width) * 4);
 }
 
-void FrameCanvas::takeChanges(const ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes)
+void FrameCanvas::takeChanges(const backend::ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes)
 {
     changes.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
     std::uint32_t* change = changes.data();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 struct Rect {
     int x = 0;
@@ -23,13 +23,13 @@ public:
     void reset(int width, int height);
     // The smallest rectangle outside which the frame shows what the canvas
     // does; empty when it shows the same. The frame has the canvas's size.
-    Rect changedBy(const ScreenImage& frame) const;
+    Rect changedBy(const backend::ScreenImage& frame) const;
     // Copies the frame's pixels in the rectangle onto the canvas.
-    void take(const ScreenImage& frame, const Rect& rect);
+    void take(const backend::ScreenImage& frame, const Rect& rect);
     // The same, each pixel made opaque, and into `changes` (the rectangle's
     // rows, packed) those that differ from the canvas, and clear ones (0)
     // for those that do not.
-    void takeChanges(const ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes);
+    void takeChanges(const backend::ScreenImage& frame, const Rect& rect, std::vector<std::uint32_t>& changes);
 
     int width() const { return width_; }
     int height() const { return height_; }

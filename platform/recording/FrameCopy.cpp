@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-namespace backend {
+namespace recording {
 
-const std::uint32_t* rowOf(const ScreenImage& image, int y)
+const std::uint32_t* rowOf(const backend::ScreenImage& image, int y)
 {
     return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(image.pixels) +
                                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride));
 }
 
-void FrameCopy::copy(const ScreenImage& screen)
+void FrameCopy::copy(const backend::ScreenImage& screen)
 {
     width_ = screen.width;
     height_ = screen.height;

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 // The pixels of row `y` of the image.
-const std::uint32_t* rowOf(const ScreenImage& image, int y);
+const std::uint32_t* rowOf(const backend::ScreenImage& image, int y);
 
 class FrameCopy {
 public:
-    void copy(const ScreenImage& screen);
-    ScreenImage image() const { return ScreenImage{pixels_.data(), width_, height_, width_ * 4}; }
+    void copy(const backend::ScreenImage& screen);
+    backend::ScreenImage image() const { return backend::ScreenImage{pixels_.data(), width_, height_, width_ * 4}; }
 
 private:
     std::vector<std::uint32_t> pixels_;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace backend {
+namespace recording {
 
 namespace {
 
@@ -18,7 +18,7 @@ class FrameTimeline final : public AnimationEncoder {
 public:
     explicit FrameTimeline(std::unique_ptr<AnimationEncoder> encoder) : encoder_(std::move(encoder)) {}
 
-    bool addFrame(const ScreenImage& frame, Milliseconds start) override
+    bool addFrame(const backend::ScreenImage& frame, Milliseconds start) override
     {
         if (!showFrom(start))
             return false;

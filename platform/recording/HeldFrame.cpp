@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace backend {
+namespace recording {
 
 bool HeldFrame::writeShowing(Milliseconds until, Milliseconds longest,
                              const std::function<bool(Milliseconds)>& writeFrame,

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 struct HeldFrame {
     std::vector<std::uint8_t> data;   // as the format encodes it

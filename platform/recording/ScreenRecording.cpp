@@ -1,8 +1,8 @@
 #include "recording/ScreenRecording.h"
 
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
-namespace backend {
+namespace recording {
 
 namespace {
 
@@ -25,7 +25,7 @@ bool ScreenRecording::canRecordTo(const std::string& path, std::string& failure)
     return stageFor(path, format, failure) != nullptr;
 }
 
-std::unique_ptr<ScreenRecording> ScreenRecording::open(const std::string& path, Nanoseconds start,
+std::unique_ptr<ScreenRecording> ScreenRecording::open(const std::string& path, backend::Nanoseconds start,
                                                        std::string& failure)
 {
     std::optional<AnimationFormat> format;
@@ -37,17 +37,17 @@ std::unique_ptr<ScreenRecording> ScreenRecording::open(const std::string& path, 
     return std::unique_ptr<ScreenRecording>(new ScreenRecording(path, start, std::move(encoder)));
 }
 
-ScreenRecording::ScreenRecording(std::string path, Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder)
+ScreenRecording::ScreenRecording(std::string path, backend::Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder)
     : path_(std::move(path)), start_(start), encoder_(std::move(encoder))
 {
 }
 
-Milliseconds ScreenRecording::sinceStart(Nanoseconds time) const
+Milliseconds ScreenRecording::sinceStart(backend::Nanoseconds time) const
 {
     return time <= start_ ? 0 : (time - start_ + 500'000) / 1'000'000;
 }
 
-void ScreenRecording::screenPresented(const ScreenImage& screen, Nanoseconds time)
+void ScreenRecording::screenPresented(const backend::ScreenImage& screen, backend::Nanoseconds time)
 {
     if (!screen.pixels || screen.width <= 0 || screen.height <= 0)
         return;
@@ -55,7 +55,7 @@ void ScreenRecording::screenPresented(const ScreenImage& screen, Nanoseconds tim
     shown_ = true;
 }
 
-bool ScreenRecording::finish(Nanoseconds end, std::string& failure)
+bool ScreenRecording::finish(backend::Nanoseconds end, std::string& failure)
 {
     if (!encoder_->finish(sinceStart(end))) {
         failure = encoder_->failure();
@@ -66,7 +66,7 @@ bool ScreenRecording::finish(Nanoseconds end, std::string& failure)
 
 void reportRecordingFailure(const std::string& path, const std::string& failure)
 {
-    reportError("cannot record to " + escaped(path) + ": " + failure);
+    foundation::reportError("cannot record to " + path + ": " + failure);
 }
 
 }

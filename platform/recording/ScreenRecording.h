@@ -13,32 +13,32 @@
 #include <memory>
 #include <string>
 
-namespace backend {
+namespace recording {
 
-class ScreenRecording final : public ScreenObserver {
+class ScreenRecording final : public backend::ScreenObserver {
 public:
     // Whether a recording can be written to `path`: its kind of file and its
     // folder. False with the reason in `failure`.
     static bool canRecordTo(const std::string& path, std::string& failure);
     // A recording into `path`, whose time begins at `start`, or none with the
     // reason in `failure`.
-    static std::unique_ptr<ScreenRecording> open(const std::string& path, Nanoseconds start, std::string& failure);
+    static std::unique_ptr<ScreenRecording> open(const std::string& path, backend::Nanoseconds start, std::string& failure);
 
     const std::string& path() const { return path_; }
 
     // The screen already shown when the recording begins.
-    void screenShown(const ScreenImage& screen) { screenPresented(screen, start_); }
-    void screenPresented(const ScreenImage& screen, Nanoseconds time) override;
+    void screenShown(const backend::ScreenImage& screen) { screenPresented(screen, start_); }
+    void screenPresented(const backend::ScreenImage& screen, backend::Nanoseconds time) override;
     // The last frame stands until `end`; then the file is written whole.
     // False with the reason in `failure`.
-    bool finish(Nanoseconds end, std::string& failure);
+    bool finish(backend::Nanoseconds end, std::string& failure);
 
 private:
-    ScreenRecording(std::string path, Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder);
-    Milliseconds sinceStart(Nanoseconds time) const;
+    ScreenRecording(std::string path, backend::Nanoseconds start, std::unique_ptr<AnimationEncoder> encoder);
+    Milliseconds sinceStart(backend::Nanoseconds time) const;
 
     std::string path_;
-    Nanoseconds start_;
+    backend::Nanoseconds start_;
     std::unique_ptr<AnimationEncoder> encoder_;
     bool shown_ = false;   // a frame has been handed to the encoder
 };

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace backend {
+namespace recording {
 
 namespace {
 
@@ -73,7 +73,7 @@ class WebPEncoder final : public AnimationEncoder {
 public:
     explicit WebPEncoder(std::unique_ptr<StagedFile> file) : file_(std::move(file)) {}
 
-    bool addFrame(const ScreenImage& frame, Milliseconds start) override
+    bool addFrame(const backend::ScreenImage& frame, Milliseconds start) override
     {
         if (!failure().empty())
             return false;
@@ -113,7 +113,7 @@ public:
     }
 
 private:
-    bool beginImage(const ScreenImage& frame)
+    bool beginImage(const backend::ScreenImage& frame)
     {
         if (frame.width <= 0 || frame.height <= 0)
             return fail("the screen is empty");

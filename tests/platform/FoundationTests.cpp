@@ -14,7 +14,7 @@
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
 #include "backend/Clock.h"
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
 
@@ -425,7 +425,7 @@ TEST(NSLogLine, EscapesControlCharactersOnce)
 {
     LogCapture log;
     NSLog("cannot save the photo to %s: %s", "/home/a\nb\x1b[31m/SavedImage", "Is a directory");
-    NSLog("%s", backend::escaped("tab\there").c_str());
+    NSLog("%s", foundation::escaped("tab\there").c_str());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                   "cannot save the photo to /home/a\\x0ab\\x1b[31m/SavedImage: Is a directory",
                                   "tab\\x09here"}));

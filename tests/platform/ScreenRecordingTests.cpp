@@ -15,7 +15,7 @@
 namespace {
 
 using backend::Nanoseconds;
-using backend::ScreenRecording;
+using recording::ScreenRecording;
 
 constexpr Nanoseconds ms = 1'000'000;
 constexpr Nanoseconds launch = 3'000 * ms;   // the recording's own time counts from here

@@ -1,7 +1,5 @@
 #include "backend/sdl/ConnectionWatch.h"
 
-#include "backend/Report.h"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,8 +13,8 @@ namespace {
 constexpr int graceMilliseconds = 2000;
 }
 
-ConnectionWatch::ConnectionWatch(int connection, std::string reason, std::function<void()> wake)
-    : connection_(connection), reason_(std::move(reason)), stop_(eventfd(0, EFD_CLOEXEC))
+ConnectionWatch::ConnectionWatch(int connection, std::string reason, ReportLine report, std::function<void()> wake)
+    : connection_(connection), reason_(std::move(reason)), report_(report), stop_(eventfd(0, EFD_CLOEXEC))
 {
     if (connection >= 0 && stop_ >= 0)
         thread_ = std::thread([this, connection, wake = std::move(wake)]() mutable { watch(connection, std::move(wake)); });
@@ -58,7 +56,7 @@ void ConnectionWatch::watch(int connection, std::function<void()> wake)
     pollfd stop{stop_, POLLIN, 0};
     if (poll(&stop, 1, graceMilliseconds) > 0)
         return;
-    reportError(reason_);
+    report_(reason_);
     _exit(1);
 }
 

@@ -5,6 +5,8 @@
 // seconds (stuck in the GL driver, which can spin on a dead connection), the
 // process ends with the reason, as nothing of the window can work any more.
 
+#include "backend/WindowModule.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -14,8 +16,9 @@ namespace backend {
 
 class ConnectionWatch {
 public:
-    // `wake` is called on the watching thread, once, when the connection is lost.
-    ConnectionWatch(int connection, std::string reason, std::function<void()> wake);
+    // `wake` is called on the watching thread, once, when the connection is
+    // lost; `report` says the reason should the process have to end.
+    ConnectionWatch(int connection, std::string reason, ReportLine report, std::function<void()> wake);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -29,6 +32,7 @@ private:
 
     int connection_;
     std::string reason_;
+    ReportLine report_;
     std::atomic<bool> lost_ = false;
     int stop_ = -1;   // an eventfd: the watch ends when it is written
     std::thread thread_;

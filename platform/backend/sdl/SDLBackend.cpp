@@ -2,7 +2,6 @@
 
 #include "backend/sdl/ConnectionWatch.h"
 #include "backend/sdl/MouseFingers.h"
-#include "backend/Report.h"
 #include "backend/sdl/ScreenPresenter.h"
 #include "backend/sdl/VideoDrivers.h"
 #include "backend/sdl/WindowAppId.h"
@@ -82,8 +81,9 @@ public:
         announceWindowAppId();
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
+        report_ = settings.report;
         if (std::getenv("DISPLAY"))
-            watchX11Failures();
+            watchX11Failures(report_);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             failure = drivers.failure;
             return false;
@@ -228,7 +228,7 @@ private:
             scale = fittedScale(wanted, width_, height_, usableWidth, usableHeight);
         }
         if (asked && scale != wanted)
-            reportError("--window-scale " + scaleText(wanted) + " does not fit the display's " +
+            report_("--window-scale " + scaleText(wanted) + " does not fit the display's " +
                         std::to_string(usable.w) + " x " + std::to_string(usable.h) + " usable area: the window opens at " +
                         scaleText(scale));
         const int wide = std::max(1, static_cast<int>(std::lround(width_ * scale / pixelsPerUnit)));
@@ -306,10 +306,10 @@ private:
             return;
         if (info.subsystem == SDL_SYSWM_X11)
             watch_ = std::make_unique<ConnectionWatch>(ConnectionNumber(info.info.x11.display),
-                                                       "lost the connection to the X server", [this] { wake(); });
+                                                       "lost the connection to the X server", report_, [this] { wake(); });
         else if (info.subsystem == SDL_SYSWM_WAYLAND)
             watch_ = std::make_unique<ConnectionWatch>(wl_display_get_fd(info.info.wl.display),
-                                                       "lost the connection to the Wayland compositor",
+                                                       "lost the connection to the Wayland compositor", report_,
                                                        [this] { wake(); });
     }
 
@@ -525,6 +525,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<ScreenPresenter> presenter_;
     std::unique_ptr<ConnectionWatch> watch_;
+    ReportLine report_ = nullptr;
     std::unique_ptr<WindowVisibility> visibility_;
     std::optional<MouseFingers> mouse_;
     // Touchscreen fingers by device and finger, and the ids they go by.

@@ -1,7 +1,5 @@
 #include "backend/sdl/VideoDrivers.h"
 
-#include "backend/Report.h"
-
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -39,7 +37,7 @@ std::string waylandRuntimeProblem(const std::string& display)
     if (runtime.empty())
         return "XDG_RUNTIME_DIR is not set";
     if (!runtime.starts_with('/'))
-        return "XDG_RUNTIME_DIR is not an absolute path: " + escaped(runtime);
+        return "XDG_RUNTIME_DIR is not an absolute path: " + runtime;
     return {};
 }
 
@@ -72,7 +70,7 @@ VideoDriverChoice chooseVideoDrivers()
             std::string display = variable("WAYLAND_DISPLAY");
             if (display.empty())
                 display = "wayland-0";   // libwayland's own default
-            failure = "cannot reach the Wayland compositor at " + escaped(display);
+            failure = "cannot reach the Wayland compositor at " + display;
             if (const std::string problem = waylandRuntimeProblem(display); !problem.empty()) {
                 append(choice.failure, "; ", failure + ": " + problem);
                 continue;
@@ -80,9 +78,9 @@ VideoDriverChoice chooseVideoDrivers()
         } else if (driver == "x11") {
             const std::string display = variable("DISPLAY");
             failure = display.empty() ? "cannot open an X display: DISPLAY is not set"
-                                      : "cannot open the X display " + escaped(display);
+                                      : "cannot open the X display " + display;
         } else {
-            failure = "cannot open a window: the video driver " + quoted(driver) + " is not available";
+            failure = "cannot open a window: the video driver '" + driver + "' is not available";
         }
         append(choice.drivers, ",", driver);
         append(choice.failure, "; ", failure);

@@ -16,7 +16,8 @@ inline constexpr const char* noDisplay = "no display: set DISPLAY (or WAYLAND_DI
 struct VideoDriverChoice {
     // For SDL_HINT_VIDEODRIVER ("wayland,x11"); empty when none can open.
     std::string drivers;
-    // The line when none of them opens (or there are none).
+    // The line when none of them opens (or there are none), with the
+    // environment's text as it stands: the error line escapes it.
     std::string failure;
 };
 

@@ -1,7 +1,5 @@
 #include "backend/sdl/X11Failures.h"
 
-#include "backend/Report.h"
-
 #include <X11/Xlib.h>
 
 #include <unistd.h>
@@ -18,6 +16,12 @@ std::optional<std::string>& pendingFailure()
     return failure;
 }
 
+ReportLine& lostServerReport()
+{
+    static ReportLine report = nullptr;
+    return report;
+}
+
 int keepFailure(Display* display, XErrorEvent* error)
 {
     if (pendingFailure())
@@ -32,15 +36,16 @@ int keepFailure(Display* display, XErrorEvent* error)
 
 int endOnLostServer(Display*)
 {
-    reportError("lost the connection to the X server");
+    lostServerReport()("lost the connection to the X server");
     _exit(1);
 }
 
 }
 
-void watchX11Failures()
+void watchX11Failures(ReportLine report)
 {
-    static const bool watching = [] {
+    static const bool watching = [report] {
+        lostServerReport() = report;
         XSetErrorHandler(keepFailure);
         XSetIOErrorHandler(endOnLostServer);
         return true;

@@ -1,16 +1,16 @@
-#include "backend/Report.h"
+#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <string>
 #include <unistd.h>
 
-namespace backend {
+namespace foundation {
 
 void reportError(std::string_view message)
 {
     std::string line = program_invocation_short_name;
     line += ": ";
-    line += message;
+    line += escaped(message);
     line += '\n';
     // A single write, so that the line is never split by other output.
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
@@ -18,7 +18,7 @@ void reportError(std::string_view message)
 
 void reportWriteFailure(const std::string& path, const std::string& failure)
 {
-    reportError("cannot write " + escaped(path) + ": " + failure);
+    reportError("cannot write " + path + ": " + failure);
 }
 
 std::string escaped(std::string_view text)

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace backend {
+namespace foundation {
+// The message's control characters are escaped as in `escaped`, so that it
+// stays one line whatever text from outside it holds; escaping is
+// idempotent, so parts escaped already read the same.
 void reportError(std::string_view message);
-// "cannot write PATH: REASON", the path escaped as below: it may come from a
-// script.
+// "cannot write PATH: REASON".
 void reportWriteFailure(const std::string& path, const std::string& failure);
 
 // A word from a file, quoted for such a line: 'word', its control characters
