@@ -70,12 +70,13 @@ public:
 
     bool finish(Milliseconds end) override
     {
-        if (!failure().empty())
-            return false;
-        if (!held_.held)
-            return fail("nothing was shown");
-        if (!writeHeldFrame(end))
-            return false;
+        return finishFile(*file_, held_.held, [&] { return writeHeldFrame(end); }, [&] { return writeEnding(); });
+    }
+
+private:
+    // The image's end, and the frame count in its animation control.
+    bool writeEnding()
+    {
         std::vector<std::uint8_t> control;
         put32(control, framesWritten_);
         put32(control, 0);   // plays again and again
@@ -85,12 +86,9 @@ public:
         put32(crc, static_cast<std::uint32_t>(crc32(0, checked.data(), static_cast<uInt>(checked.size()))));
         control.insert(control.end(), crc.begin(), crc.end());
         writeChunk("IEND", {});
-        if (!file_->writeAt(animationControlData, control.data(), control.size()) || !file_->commit())
-            return fail(file_->failure());
-        return true;
+        return file_->writeAt(animationControlData, control.data(), control.size());
     }
 
-private:
 
     bool beginImage(const backend::ScreenImage& frame)
     {

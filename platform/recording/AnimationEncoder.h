@@ -9,6 +9,7 @@
 #include "Foundation/StagedFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ protected:
             failure_ = why;
         return false;
     }
+
+    // A format encoder's finish: unless something failed before or nothing
+    // was shown, writes the last frame's showing, then the ending that only
+    // the whole image gives (counts, sizes), then puts the file in place.
+    bool finishFile(StagedFile& file, bool shown, const std::function<bool()>& writeLastFrame,
+                    const std::function<bool()>& writeEnding);
 
 private:
     std::string failure_;

@@ -99,17 +99,12 @@ public:
 
     bool finish(Milliseconds end) override
     {
-        if (!failure().empty())
-            return false;
-        if (!held_.held)
-            return fail("nothing was shown");
-        if (!writeHeldFrame(end))
-            return false;
-        std::array<std::uint8_t, 4> size;
-        putLE<4>(size.data(), fileSize_ - 8);
-        if (!file_->writeAt(4, size.data(), size.size()) || !file_->commit())
-            return fail(file_->failure());
-        return true;
+        return finishFile(*file_, held_.held, [&] { return writeHeldFrame(end); }, [&] {
+            // The file's size in its header.
+            std::array<std::uint8_t, 4> size;
+            putLE<4>(size.data(), fileSize_ - 8);
+            return file_->writeAt(4, size.data(), size.size());
+        });
     }
 
 private:
