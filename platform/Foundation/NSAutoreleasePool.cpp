@@ -1,6 +1,6 @@
 #include "Foundation/NSAutoreleasePool.h"
 
-#include <cstdio>
+#include "Foundation/NSLog.h"
 
 namespace {
 // Each thread has its own pools: an object autoreleased on a worker waits
@@ -38,7 +38,7 @@ void NSObject::autorelease() const
 {
     NSAutoreleasePool* pool = innermostPool();
     if (!pool) {
-        std::fprintf(stderr, "autorelease with no pool in place; the object is kept\n");
+        NSLog("autorelease with no pool in place; the object is kept");
         return;
     }
     // The reference the caller gives up moves into the pool.

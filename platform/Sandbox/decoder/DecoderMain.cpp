@@ -6,6 +6,7 @@
 // decoder itself).
 
 #include "Foundation/FileDescriptor.h"
+#include "Foundation/Report.h"
 #include "Foundation/WorkQueue.h"
 #include "ImageIO/ColorProfile.h"
 #include "ImageIO/Libheif.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -149,12 +149,12 @@ int main(int argc, char** argv)
     }
     std::string failure;
     if (!leaveHost(failure)) {
-        std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
+        foundation::reportError(failure);
         endDecoder(decoderCannotConfine);
     }
     loadLibraries();
     if (!loadSystemCallFilter(failure)) {
-        std::fprintf(stderr, "pelorin-decoder: %s\n", failure.c_str());
+        foundation::reportError(failure);
         endDecoder(decoderCannotConfine);
     }
     std::set_new_handler([] { endDecoder(decoderOutOfMemory); });
