@@ -3,14 +3,17 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "Foundation/WorkGroup.h"
+
 #include <algorithm>
 #include <array>
-#include <csetjmp>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 static_assert(png::Settings{}.compressionStrategy == Z_RLE);
-static_assert(png::Settings{}.filters == PNG_FILTER_AVG);
 
 namespace png {
 namespace {
@@ -172,70 +175,213 @@ std::vector<png_color> paletteOf(const CGImage& image)
     return palette;
 }
 
-struct Output {
-    std::vector<std::uint8_t> bytes;
-    std::jmp_buf failed;
+// The rows go in bands of about a mebibyte of PNG's bytes each, however many
+// cores there are, so that the same image always gives the same file. Each
+// band is filtered and deflated on its own, on the shared workers, ending on
+// a byte boundary (a sync flush), the last one with the stream's end: one
+// after the other they are one deflate stream, whose checksum is put
+// together from theirs. A band starts with nothing to refer back to, which
+// costs run-length matching (at most one pixel back) nothing.
+constexpr std::size_t bandBytes = std::size_t{1} << 20;
+constexpr std::size_t largestChunk = std::size_t{1} << 30;   // PNG's own limit is 2^31 - 1
+constexpr std::uint8_t averageFilter = 3;
+constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t largestPalette = 256;
+static_assert(sizeof(png_color) == 3);
+
+struct Band {
+    std::size_t firstRow = 0, endRow = 0;
+    std::vector<std::uint8_t> deflated;
+    uLong checksum = 0;   // adler32 of its filtered bytes
+    std::size_t filteredBytes = 0;
+    bool encoded = false;
 };
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length)
+// The image's rows as PNG holds them, converted where they are not so already.
+class PNGRows {
+public:
+    PNGRows(const CGImage& image, const PixelFormat& format)
+        : pixels_(image.pixels()), bytesPerRow_(image.layout().bytesPerRow), width_(image.layout().width),
+          format_(format), convertRow_(rowConversionFor(format))
+    {
+    }
+    std::size_t rowBytes() const { return width_ * format_.pngBytes; }
+    // Row y, in `buffer` (of rowBytes()) unless the image holds it as it is.
+    const std::uint8_t* row(std::size_t y, std::uint8_t* buffer) const
+    {
+        const std::uint8_t* source = pixels_ + y * bytesPerRow_;
+        if (format_.rowsAsTheyAre)
+            return source;
+        convertRow_(source, buffer, width_, format_);
+        return buffer;
+    }
+
+private:
+    const std::uint8_t* pixels_;
+    std::size_t bytesPerRow_, width_;
+    const PixelFormat& format_;
+    RowConversion convertRow_;
+};
+
+// PNG's "average" filter: each byte less the mean of the one a pixel to its
+// left and the one above it (none, for the first row), rounded down.
+void filterAverage(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::size_t pixelBytes,
+                   std::uint8_t* filtered)
 {
-    auto* output = static_cast<Output*>(png_get_io_ptr(png));
+    filtered[0] = averageFilter;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned left = i >= pixelBytes ? row[i - pixelBytes] : 0;
+        const unsigned up = above ? above[i] : 0;
+        filtered[1 + i] = static_cast<std::uint8_t>(row[i] - ((left + up) >> 1));
+    }
+}
+
+// Deflates what the stream holds in into `out` past its first `used` bytes,
+// growing it only should zlib's bound fall short.
+bool deflateInto(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t& used, int flush)
+{
+    for (;;) {
+        if (used == out.size())
+            out.resize(out.size() * 2 + 4096);
+        const std::size_t room = std::min<std::size_t>(out.size() - used, UINT_MAX);
+        stream.next_out = out.data() + used;
+        stream.avail_out = static_cast<uInt>(room);
+        const int result = deflate(&stream, flush);
+        used += room - stream.avail_out;
+        if (result == Z_STREAM_ERROR)
+            return false;
+        // Room left over means zlib took all it was given, flushed as asked.
+        if (flush == Z_FINISH ? result == Z_STREAM_END : stream.avail_out != 0)
+            return true;
+    }
+}
+
+void encodeBand(const PNGRows& rows, std::size_t pixelBytes, const Settings& settings, bool last, Band& band)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, settings.compressionLevel, Z_DEFLATED, -15, 8, settings.compressionStrategy) != Z_OK)
+        return;
+    const std::size_t rowBytes = rows.rowBytes();
     try {
-        output->bytes.insert(output->bytes.end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-void flushNothing(png_structp) {}
-
-[[noreturn]] void stopEncoding(png_structp png, png_const_charp)
-{
-    std::longjmp(static_cast<Output*>(png_get_error_ptr(png))->failed, 1);
-}
-
-void ignoreWarning(png_structp, png_const_charp) {}
-
-// Runs libpng over prepared rows. Everything that owns memory lives in the
-// caller, so that a failure inside libpng can jump straight back here.
-bool writePNG(const CGImage& image, const PixelFormat& format, const std::vector<png_color>& palette,
-              std::uint8_t* rowBuffer, const Settings& settings, Output& output)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, stopEncoding, ignoreWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(output.failed)) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    const CGImageLayout& layout = image.layout();
-    png_set_user_limits(png, pngSideLimit, pngSideLimit);
-    png_set_write_fn(png, &output, appendBytes, flushNothing);
-    png_set_compression_level(png, settings.compressionLevel);
-    png_set_compression_strategy(png, settings.compressionStrategy);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), 8,
-                 format.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (!palette.empty())
-        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_write_info(png, info);
-    const RowConversion convertRow = rowConversionFor(format);
-    for (std::size_t y = 0; y < layout.height; ++y) {
-        const std::uint8_t* row = image.row(y);
-        if (!format.rowsAsTheyAre) {
-            convertRow(row, rowBuffer, layout.width, format);
-            row = rowBuffer;
+        std::vector<std::uint8_t> above(rowBytes), current(rowBytes), filtered(rowBytes + 1);
+        band.filteredBytes = (band.endRow - band.firstRow) * (rowBytes + 1);
+        // Room for the flush's few bytes too.
+        band.deflated.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(band.filteredBytes, ULONG_MAX))) + 64);
+        std::size_t used = 0;
+        band.checksum = adler32(0, nullptr, 0);
+        const std::uint8_t* previous = band.firstRow > 0 ? rows.row(band.firstRow - 1, above.data()) : nullptr;
+        bool written = true;
+        for (std::size_t y = band.firstRow; y < band.endRow && written; ++y) {
+            const std::uint8_t* row = rows.row(y, current.data());
+            filterAverage(row, previous, rowBytes, pixelBytes, filtered.data());
+            band.checksum = adler32_z(band.checksum, filtered.data(), filtered.size());
+            stream.next_in = filtered.data();
+            stream.avail_in = static_cast<uInt>(filtered.size());
+            written = deflateInto(stream, band.deflated, used, Z_NO_FLUSH);
+            // The row just filtered is the row above the next.
+            if (row == current.data()) {
+                std::swap(above, current);
+                previous = above.data();
+            } else {
+                previous = row;
+            }
         }
-        png_write_row(png, row);
+        band.encoded = written && deflateInto(stream, band.deflated, used, last ? Z_FINISH : Z_SYNC_FLUSH);
+        band.deflated.resize(used);
+    } catch (const std::bad_alloc&) {
+        band.encoded = false;
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    deflateEnd(&stream);
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A chunk: its length, its type, its data and the CRC of type and data.
+void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size)
+{
+    put32(out, static_cast<std::uint32_t>(size));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0)
+        out.insert(out.end(), data, data + size);
+    put32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + typeAt, 4 + size)));
+}
+
+// zlib's two header bytes for the stream: a 32 KiB window and the level in
+// the form zlib itself gives it.
+std::array<std::uint8_t, 2> zlibHeader(const Settings& settings)
+{
+    const int level = settings.compressionLevel;
+    const unsigned levelFlags = settings.compressionStrategy >= Z_HUFFMAN_ONLY || level < 2 ? 0
+                                : level < 6                                                ? 1
+                                : level == 6 || level == Z_DEFAULT_COMPRESSION             ? 2
+                                                                                           : 3;
+    const unsigned method = 0x78;
+    unsigned flags = levelFlags << 6;
+    flags += 31 - (method * 256 + flags) % 31;
+    return {static_cast<std::uint8_t>(method), static_cast<std::uint8_t>(flags)};
+}
+
+std::vector<std::uint8_t> headerChunk(const CGImageLayout& layout, const PixelFormat& format)
+{
+    std::vector<std::uint8_t> header;
+    put32(header, static_cast<std::uint32_t>(layout.width));
+    put32(header, static_cast<std::uint32_t>(layout.height));
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(format.colorType), 0, 0, 0});
+    return header;
+}
+
+std::optional<std::vector<std::uint8_t>> writePNG(const CGImage& image, const PixelFormat& format,
+                                                  const std::vector<png_color>& palette, const Settings& settings)
+{
+    const CGImageLayout& layout = image.layout();
+    const PNGRows rows(image, format);
+    const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / (rows.rowBytes() + 1));
+    std::vector<Band> bands((layout.height + rowsPerBand - 1) / rowsPerBand);
+    {
+        WorkGroup group;
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            bands[i].firstRow = i * rowsPerBand;
+            bands[i].endRow = std::min(layout.height, bands[i].firstRow + rowsPerBand);
+            group.run([&, i] { encodeBand(rows, format.pngBytes, settings, i + 1 == bands.size(), bands[i]); });
+        }
+        group.wait();
+    }
+    std::size_t deflatedBytes = 0;
+    uLong checksum = adler32(0, nullptr, 0);
+    for (const Band& band : bands) {
+        if (!band.encoded)
+            return std::nullopt;
+        deflatedBytes += band.deflated.size();
+        checksum = adler32_combine(checksum, band.checksum, static_cast<z_off_t>(band.filteredBytes));
+    }
+
+    std::vector<std::uint8_t> stream;
+    const std::array<std::uint8_t, 2> header = zlibHeader(settings);
+    stream.reserve(header.size() + deflatedBytes + 4);
+    stream.insert(stream.end(), header.begin(), header.end());
+    for (Band& band : bands) {
+        stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
+        std::vector<std::uint8_t>().swap(band.deflated);
+    }
+    put32(stream, static_cast<std::uint32_t>(checksum));
+
+    std::vector<std::uint8_t> out;
+    const std::size_t chunks = stream.size() / largestChunk + 1;
+    out.reserve(sizeof pngSignature + 25 + 12 + palette.size() * 3 + stream.size() + 12 * chunks + 12);
+    out.insert(out.end(), std::begin(pngSignature), std::end(pngSignature));
+    const std::vector<std::uint8_t> ihdr = headerChunk(layout, format);
+    putChunk(out, "IHDR", ihdr.data(), ihdr.size());
+    if (!palette.empty())
+        putChunk(out, "PLTE", reinterpret_cast<const std::uint8_t*>(palette.data()), palette.size() * 3);
+    for (std::size_t at = 0; at < stream.size(); at += largestChunk)
+        putChunk(out, "IDAT", stream.data() + at, std::min(largestChunk, stream.size() - at));
+    putChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 }
@@ -245,7 +391,7 @@ std::optional<std::vector<std::uint8_t>> encode(const CGImage* image, const Sett
     if (!image || !image->pixels())
         return std::nullopt;
     const CGImageLayout& layout = image->layout();
-    if (layout.width > pngSideLimit || layout.height > pngSideLimit)
+    if (layout.width == 0 || layout.height == 0 || layout.width > pngSideLimit || layout.height > pngSideLimit)
         return std::nullopt;
     PixelFormat format = formatOf(layout);
     dropOpaqueAlpha(*image, format);
@@ -253,12 +399,9 @@ std::optional<std::vector<std::uint8_t>> encode(const CGImage* image, const Sett
     try {
         const std::vector<png_color> palette =
             format.colorType == PNG_COLOR_TYPE_PALETTE ? paletteOf(*image) : std::vector<png_color>();
-        std::vector<std::uint8_t> rowBuffer(format.rowsAsTheyAre ? 0 : layout.width * format.pngBytes);
-        Output output;
-        output.bytes.reserve(layout.width * layout.height * format.pngBytes / 2 + 1024);
-        if (!writePNG(*image, format, palette, rowBuffer.data(), settings, output))
+        if (palette.size() > largestPalette)
             return std::nullopt;
-        return std::move(output.bytes);
+        return writePNG(*image, format, palette, settings);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

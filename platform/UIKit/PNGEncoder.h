@@ -19,15 +19,15 @@
 
 namespace png {
 
-// zlib's level and strategy and PNG's row filter, chosen by measurement on
-// decoded photos (bench/README.md, "Saving a photo"): run-length matching over the
-// "average" filter encodes a 12-megapixel photo about six times faster than
-// libpng's defaults, in a file between 0.97 and 1.10 times their size. Level
-// 1 with Z_FILTERED is slower and larger on smooth photos.
+// zlib's level and strategy, chosen by measurement on decoded photos
+// (bench/README.md, "Saving a photo"), over PNG's "average" row filter, which
+// every row takes: run-length matching over it encodes a 12-megapixel photo
+// about six times faster than libpng's defaults, in a file between 0.97 and
+// 1.10 times their size. Level 1 with Z_FILTERED is slower and larger on
+// smooth photos. The rows are encoded in bands, on all cores.
 struct Settings {
     int compressionLevel = 1;
     int compressionStrategy = 3;   // Z_RLE
-    int filters = 0x40;            // PNG_FILTER_AVG
 };
 
 // None when the image cannot be encoded (no image, or the memory is not there).

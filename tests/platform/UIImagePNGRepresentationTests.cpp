@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -146,24 +147,36 @@ TEST(UIImagePNGRepresentation, HoldsOnlyWhatThePixelsNeedSoTheBytesNeverVary)
     EXPECT_EQ(roundTrip(indexed).chunks, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
 }
 
-TEST(UIImagePNGRepresentation, ALargerImageRoundTripsRowByRow)
+// The rows go to zlib in bands of their own, whatever the cores: an image of
+// one band, of several, and of rows each wider than a band all decode to
+// their pixels, and encoded twice give the same bytes.
+TEST(UIImagePNGRepresentation, LargerImagesRoundTripInBandsAndTheBytesNeverVary)
 {
-    // Enough rows and columns for the filters and zlib to matter.
-    constexpr std::size_t width = 301, height = 97;
-    std::vector<Bytes> rows(height, Bytes(width * 4));
-    std::vector<RGBA> expected;
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < width; ++x) {
-            const auto r = std::uint8_t(x * 7 + y), g = std::uint8_t(x ^ (y * 3)), b = std::uint8_t((x * y) >> 2);
-            // BGRX, the layout of a decoded photo.
-            rows[y][x * 4] = b, rows[y][x * 4 + 1] = g, rows[y][x * 4 + 2] = r, rows[y][x * 4 + 3] = 0;
-            expected.push_back({r, g, b, 255});
-        }
-    Ref<UIImage> image = imageOf(Space::RGB, 32, kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little, width, rows);
-    const DecodedPNG decoded = roundTrip(image);
-    EXPECT_EQ(decoded.width, int(width));
-    EXPECT_EQ(decoded.height, int(height));
-    EXPECT_EQ(decoded.pixels, expected);
+    struct Size {
+        std::size_t width, height;
+    };
+    for (const Size size : {Size{301, 97}, Size{1000, 700}, Size{400000, 3}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::vector<Bytes> rows(size.height, Bytes(size.width * 4));
+        std::vector<RGBA> expected;
+        for (std::size_t y = 0; y < size.height; ++y)
+            for (std::size_t x = 0; x < size.width; ++x) {
+                // Enough change for the filters and zlib to matter, with runs for zlib to find.
+                const auto r = std::uint8_t(x * 7 + y), g = std::uint8_t((x / 5) ^ (y * 3)), b = std::uint8_t((x * y) >> 2);
+                // BGRX, the layout of a decoded photo.
+                rows[y][x * 4] = b, rows[y][x * 4 + 1] = g, rows[y][x * 4 + 2] = r, rows[y][x * 4 + 3] = 0;
+                expected.push_back({r, g, b, 255});
+            }
+        Ref<UIImage> image =
+            imageOf(Space::RGB, 32, kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little, size.width, rows);
+        const DecodedPNG decoded = roundTrip(image);
+        EXPECT_EQ(decoded.width, int(size.width));
+        EXPECT_EQ(decoded.height, int(size.height));
+        EXPECT_TRUE(decoded.pixels == expected);
+        Ref<NSData> once = UIImagePNGRepresentation(image), again = UIImagePNGRepresentation(image);
+        ASSERT_TRUE(once && again);
+        EXPECT_TRUE(once->length() == again->length() && std::memcmp(once->bytes(), again->bytes(), once->length()) == 0);
+    }
 }
 
 TEST(UIImagePNGRepresentation, NoImageGivesNoData)
