@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
         Ref<PelorinAppDelegate> delegate = make<PelorinAppDelegate>(&NSObject::init);
         Ref<UIImagePickerController> picker = make<UIImagePickerController>(&UIImagePickerController::init);
         const png::Settings ours;
-        const bench::PNGSettings same{false, ours.compressionLevel, ours.compressionStrategy, PNG_FILTER_AVG};
+        const bench::PNGSettings same{false, ours.compressionLevel, ours.compressionStrategy, PNG_ALL_FILTERS};
         auto pick = [&] { delegate->imagePickerController(picker, photo, nullptr); };
         auto bareSave = [&](const bench::PNGSettings& settings) {
             return bench::barePNGSave(pixels->pixels(), pixels->layout().width, pixels->layout().height,
@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
         };
 
         pick();
-        bareSave(same);
+        const std::size_t bareSize = bareSave(same);
         if (!samePixels(saved, bare))
             throw std::runtime_error("the delegate's file and the bare one hold other pixels");
 
@@ -131,6 +131,8 @@ int main(int argc, char* argv[])
                     verdict(timeRatio <= timeGoal), bench::describe(bench::summarize(ratios), 1, "x").c_str());
         std::printf("  file: %zu bytes; libpng's defaults: %zu bytes in %.0f ms; ratio %.3fx (goal: at most %.2fx) %s\n",
                     savedSize, defaultSize, defaultSeconds * 1e3, sizeRatio, sizeGoal, verdict(sizeRatio <= sizeGoal));
+        std::printf("  bare libpng's file with the same settings: %zu bytes (the saved one %.4fx its size)\n", bareSize,
+                    double(savedSize) / double(bareSize));
         std::filesystem::remove_all(folder);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_photosaving: %s\n", failure.what());

@@ -1,5 +1,7 @@
 #include "UIKit/PNGEncoder.h"
 
+#include "UIKit/PNGRowFilter.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -13,7 +15,7 @@
 #include <iterator>
 #include <new>
 
-static_assert(png::Settings{}.compressionStrategy == Z_RLE);
+static_assert(png::Settings{}.compressionStrategy == Z_DEFAULT_STRATEGY);
 
 namespace png {
 namespace {
@@ -181,10 +183,10 @@ std::vector<png_color> paletteOf(const CGImage& image)
 // a byte boundary (a sync flush), the last one with the stream's end: one
 // after the other they are one deflate stream, whose checksum is put
 // together from theirs. A band starts with nothing to refer back to, which
-// costs run-length matching (at most one pixel back) nothing.
+// costs less than libpng's many small data chunks do: the file is within a
+// thousandth of libpng's with the same settings.
 constexpr std::size_t bandBytes = std::size_t{1} << 20;
 constexpr std::size_t largestChunk = std::size_t{1} << 30;   // PNG's own limit is 2^31 - 1
-constexpr std::uint8_t averageFilter = 3;
 constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t largestPalette = 256;
 static_assert(sizeof(png_color) == 3);
@@ -223,19 +225,6 @@ private:
     RowConversion convertRow_;
 };
 
-// PNG's "average" filter: each byte less the mean of the one a pixel to its
-// left and the one above it (none, for the first row), rounded down.
-void filterAverage(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, std::size_t pixelBytes,
-                   std::uint8_t* filtered)
-{
-    filtered[0] = averageFilter;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned left = i >= pixelBytes ? row[i - pixelBytes] : 0;
-        const unsigned up = above ? above[i] : 0;
-        filtered[1 + i] = static_cast<std::uint8_t>(row[i] - ((left + up) >> 1));
-    }
-}
-
 // Deflates what the stream holds in into `out` past its first `used` bytes,
 // growing it only should zlib's bound fall short.
 bool deflateInto(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t& used, int flush)
@@ -263,7 +252,8 @@ void encodeBand(const PNGRows& rows, std::size_t pixelBytes, const Settings& set
         return;
     const std::size_t rowBytes = rows.rowBytes();
     try {
-        std::vector<std::uint8_t> above(rowBytes), current(rowBytes), filtered(rowBytes + 1);
+        std::vector<std::uint8_t> above(rowBytes), current(rowBytes);
+        RowFilter filter(rowBytes, pixelBytes);
         band.filteredBytes = (band.endRow - band.firstRow) * (rowBytes + 1);
         // Room for the flush's few bytes too.
         band.deflated.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(band.filteredBytes, ULONG_MAX))) + 64);
@@ -273,9 +263,9 @@ void encodeBand(const PNGRows& rows, std::size_t pixelBytes, const Settings& set
         bool written = true;
         for (std::size_t y = band.firstRow; y < band.endRow && written; ++y) {
             const std::uint8_t* row = rows.row(y, current.data());
-            filterAverage(row, previous, rowBytes, pixelBytes, filtered.data());
+            const std::vector<std::uint8_t>& filtered = filter.filter(row, previous);
             band.checksum = adler32_z(band.checksum, filtered.data(), filtered.size());
-            stream.next_in = filtered.data();
+            stream.next_in = const_cast<std::uint8_t*>(filtered.data());
             stream.avail_in = static_cast<uInt>(filtered.size());
             written = deflateInto(stream, band.deflated, used, Z_NO_FLUSH);
             // The row just filtered is the row above the next.

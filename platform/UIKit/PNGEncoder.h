@@ -20,14 +20,15 @@
 namespace png {
 
 // zlib's level and strategy, chosen by measurement on decoded photos
-// (bench/README.md, "Saving a photo"), over PNG's "average" row filter, which
-// every row takes: run-length matching over it encodes a 12-megapixel photo
-// about six times faster than libpng's defaults, in a file between 0.97 and
-// 1.10 times their size. Level 1 with Z_FILTERED is slower and larger on
-// smooth photos. The rows are encoded in bands, on all cores.
+// (bench/README.md, "Saving a photo"), over the row filters chosen row by row
+// as libpng chooses them: at level 4 one core encodes a 12-megapixel photo
+// about 2.7 times faster than libpng's defaults (level 6), in a file between
+// 0.99 and 1.13 times their size; and the rows are encoded in bands, on all
+// cores. Run-length matching over the "average" filter alone is twice as fast
+// again, but leaves a decoded JPEG 1.3 times the size.
 struct Settings {
-    int compressionLevel = 1;
-    int compressionStrategy = 3;   // Z_RLE
+    int compressionLevel = 4;
+    int compressionStrategy = 0;   // Z_DEFAULT_STRATEGY
 };
 
 // None when the image cannot be encoded (no image, or the memory is not there).

@@ -120,7 +120,7 @@ TEST_F(SaveFailureAlert, EachFailedWriteShowsOneAlertNamingTheFileAndWhyOnceTheP
          [](SaveFailureAlert& test) {
              // Above what the process logs, below the photo's PNG.
              static FileSizeLimit limit(16384);   // kept until the picking process ends
-             test.photo = TestPhoto::make(200, 200);
+             test.photo = TestPhoto::makeGrainy(200, 200);
          },
          "File too large"},
         {"no Documents folder in a read-only home",

@@ -14,4 +14,7 @@ struct TestPhoto {
 
     // Different seeds give different pixels.
     static TestPhoto make(std::size_t width, std::size_t height, unsigned seed = 0);
+    // The same with a grain that no compression takes away, for a file of
+    // about three bytes a pixel.
+    static TestPhoto makeGrainy(std::size_t width, std::size_t height, unsigned seed = 0);
 };
