@@ -1,17 +1,13 @@
 #include "UIKit/PNGEncoder.h"
 
-#include "UIKit/PNGRowFilter.h"
+#include "UIKit/PNGImageData.h"
 
 #include <png.h>
 #include <zlib.h>
 
-#include "Foundation/WorkGroup.h"
-
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -177,27 +173,10 @@ std::vector<png_color> paletteOf(const CGImage& image)
     return palette;
 }
 
-// The rows go in bands of about a mebibyte of PNG's bytes each, however many
-// cores there are, so that the same image always gives the same file. Each
-// band is filtered and deflated on its own, on the shared workers, ending on
-// a byte boundary (a sync flush), the last one with the stream's end: one
-// after the other they are one deflate stream, whose checksum is put
-// together from theirs. A band starts with nothing to refer back to, which
-// costs less than libpng's many small data chunks do: the file is within a
-// thousandth of libpng's with the same settings.
-constexpr std::size_t bandBytes = std::size_t{1} << 20;
 constexpr std::size_t largestChunk = std::size_t{1} << 30;   // PNG's own limit is 2^31 - 1
 constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t largestPalette = 256;
 static_assert(sizeof(png_color) == 3);
-
-struct Band {
-    std::size_t firstRow = 0, endRow = 0;
-    std::vector<std::uint8_t> deflated;
-    uLong checksum = 0;   // adler32 of its filtered bytes
-    std::size_t filteredBytes = 0;
-    bool encoded = false;
-};
 
 // The image's rows as PNG holds them, converted where they are not so already.
 class PNGRows {
@@ -225,65 +204,6 @@ private:
     RowConversion convertRow_;
 };
 
-// Deflates what the stream holds in into `out` past its first `used` bytes,
-// growing it only should zlib's bound fall short.
-bool deflateInto(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t& used, int flush)
-{
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2 + 4096);
-        const std::size_t room = std::min<std::size_t>(out.size() - used, UINT_MAX);
-        stream.next_out = out.data() + used;
-        stream.avail_out = static_cast<uInt>(room);
-        const int result = deflate(&stream, flush);
-        used += room - stream.avail_out;
-        if (result == Z_STREAM_ERROR)
-            return false;
-        // Room left over means zlib took all it was given, flushed as asked.
-        if (flush == Z_FINISH ? result == Z_STREAM_END : stream.avail_out != 0)
-            return true;
-    }
-}
-
-void encodeBand(const PNGRows& rows, std::size_t pixelBytes, const Settings& settings, bool last, Band& band)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, settings.compressionLevel, Z_DEFLATED, -15, 8, settings.compressionStrategy) != Z_OK)
-        return;
-    const std::size_t rowBytes = rows.rowBytes();
-    try {
-        std::vector<std::uint8_t> above(rowBytes), current(rowBytes);
-        RowFilter filter(rowBytes, pixelBytes);
-        band.filteredBytes = (band.endRow - band.firstRow) * (rowBytes + 1);
-        // Room for the flush's few bytes too.
-        band.deflated.resize(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(band.filteredBytes, ULONG_MAX))) + 64);
-        std::size_t used = 0;
-        band.checksum = adler32(0, nullptr, 0);
-        const std::uint8_t* previous = band.firstRow > 0 ? rows.row(band.firstRow - 1, above.data()) : nullptr;
-        bool written = true;
-        for (std::size_t y = band.firstRow; y < band.endRow && written; ++y) {
-            const std::uint8_t* row = rows.row(y, current.data());
-            const std::vector<std::uint8_t>& filtered = filter.filter(row, previous);
-            band.checksum = adler32_z(band.checksum, filtered.data(), filtered.size());
-            stream.next_in = const_cast<std::uint8_t*>(filtered.data());
-            stream.avail_in = static_cast<uInt>(filtered.size());
-            written = deflateInto(stream, band.deflated, used, Z_NO_FLUSH);
-            // The row just filtered is the row above the next.
-            if (row == current.data()) {
-                std::swap(above, current);
-                previous = above.data();
-            } else {
-                previous = row;
-            }
-        }
-        band.encoded = written && deflateInto(stream, band.deflated, used, last ? Z_FINISH : Z_SYNC_FLUSH);
-        band.deflated.resize(used);
-    } catch (const std::bad_alloc&) {
-        band.encoded = false;
-    }
-    deflateEnd(&stream);
-}
-
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -301,21 +221,6 @@ void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::
     put32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + typeAt, 4 + size)));
 }
 
-// zlib's two header bytes for the stream: a 32 KiB window and the level in
-// the form zlib itself gives it.
-std::array<std::uint8_t, 2> zlibHeader(const Settings& settings)
-{
-    const int level = settings.compressionLevel;
-    const unsigned levelFlags = settings.compressionStrategy >= Z_HUFFMAN_ONLY || level < 2 ? 0
-                                : level < 6                                                ? 1
-                                : level == 6 || level == Z_DEFAULT_COMPRESSION             ? 2
-                                                                                           : 3;
-    const unsigned method = 0x78;
-    unsigned flags = levelFlags << 6;
-    flags += 31 - (method * 256 + flags) % 31;
-    return {static_cast<std::uint8_t>(method), static_cast<std::uint8_t>(flags)};
-}
-
 std::vector<std::uint8_t> headerChunk(const CGImageLayout& layout, const PixelFormat& format)
 {
     std::vector<std::uint8_t> header;
@@ -330,46 +235,28 @@ std::optional<std::vector<std::uint8_t>> writePNG(const CGImage& image, const Pi
 {
     const CGImageLayout& layout = image.layout();
     const PNGRows rows(image, format);
-    const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / (rows.rowBytes() + 1));
-    std::vector<Band> bands((layout.height + rowsPerBand - 1) / rowsPerBand);
-    {
-        WorkGroup group;
-        for (std::size_t i = 0; i < bands.size(); ++i) {
-            bands[i].firstRow = i * rowsPerBand;
-            bands[i].endRow = std::min(layout.height, bands[i].firstRow + rowsPerBand);
-            group.run([&, i] { encodeBand(rows, format.pngBytes, settings, i + 1 == bands.size(), bands[i]); });
-        }
-        group.wait();
+    const std::optional<std::vector<DataPiece>> data =
+        imageData({layout.height, rows.rowBytes(), format.pngBytes},
+                  [&rows](std::size_t y, std::uint8_t* buffer) { return rows.row(y, buffer); },
+                  settings.compressionLevel, settings.compressionStrategy);
+    if (!data)
+        return std::nullopt;
+    std::size_t chunks = 3 + (palette.empty() ? 0 : 1), dataBytes = 0;
+    for (const DataPiece& piece : *data) {
+        chunks += piece.size / largestChunk + 1;
+        dataBytes += piece.size;
     }
-    std::size_t deflatedBytes = 0;
-    uLong checksum = adler32(0, nullptr, 0);
-    for (const Band& band : bands) {
-        if (!band.encoded)
-            return std::nullopt;
-        deflatedBytes += band.deflated.size();
-        checksum = adler32_combine(checksum, band.checksum, static_cast<z_off_t>(band.filteredBytes));
-    }
-
-    std::vector<std::uint8_t> stream;
-    const std::array<std::uint8_t, 2> header = zlibHeader(settings);
-    stream.reserve(header.size() + deflatedBytes + 4);
-    stream.insert(stream.end(), header.begin(), header.end());
-    for (Band& band : bands) {
-        stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
-        std::vector<std::uint8_t>().swap(band.deflated);
-    }
-    put32(stream, static_cast<std::uint32_t>(checksum));
-
+    constexpr std::size_t chunkFraming = 12, headerBytes = 13;
     std::vector<std::uint8_t> out;
-    const std::size_t chunks = stream.size() / largestChunk + 1;
-    out.reserve(sizeof pngSignature + 25 + 12 + palette.size() * 3 + stream.size() + 12 * chunks + 12);
+    out.reserve(sizeof pngSignature + chunks * chunkFraming + headerBytes + palette.size() * 3 + dataBytes);
     out.insert(out.end(), std::begin(pngSignature), std::end(pngSignature));
     const std::vector<std::uint8_t> ihdr = headerChunk(layout, format);
     putChunk(out, "IHDR", ihdr.data(), ihdr.size());
     if (!palette.empty())
         putChunk(out, "PLTE", reinterpret_cast<const std::uint8_t*>(palette.data()), palette.size() * 3);
-    for (std::size_t at = 0; at < stream.size(); at += largestChunk)
-        putChunk(out, "IDAT", stream.data() + at, std::min(largestChunk, stream.size() - at));
+    for (const DataPiece& piece : *data)
+        for (std::size_t at = 0; at < piece.size; at += largestChunk)
+            putChunk(out, "IDAT", piece.bytes.get() + at, std::min(largestChunk, piece.size - at));
     putChunk(out, "IEND", nullptr, 0);
     return out;
 }
