@@ -14,8 +14,8 @@ bool WorkGroup::Jobs::runOne()
     }
     job();
     std::lock_guard lock(mutex);
-    if (--unfinished == 0)
-        finished.notify_all();
+    --unfinished;
+    finished.notify_all();
     return true;
 }
 
@@ -39,8 +39,21 @@ void WorkGroup::run(std::function<void()> job)
 
 void WorkGroup::wait()
 {
-    while (jobs_->runOne()) {
+    waitUntilAtMost(0);
+}
+
+void WorkGroup::waitUntilAtMost(std::size_t unfinished)
+{
+    const auto fewEnough = [&] { return jobs_->unfinished <= unfinished; };
+    for (;;) {
+        {
+            std::lock_guard lock(jobs_->mutex);
+            if (fewEnough())
+                return;
+        }
+        if (!jobs_->runOne())
+            break;
     }
     std::unique_lock lock(jobs_->mutex);
-    jobs_->finished.wait(lock, [this] { return jobs_->unfinished == 0; });
+    jobs_->finished.wait(lock, fewEnough);
 }

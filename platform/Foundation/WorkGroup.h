@@ -25,6 +25,9 @@ public:
     // The thread that made the group, only.
     void run(std::function<void()> job);
     void wait();
+    // Until no more than `unfinished` of its jobs are left to finish, running
+    // those no worker has started yet.
+    void waitUntilAtMost(std::size_t unfinished);
 
 private:
     struct Jobs {

@@ -178,19 +178,18 @@ constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, 
 constexpr std::size_t largestPalette = 256;
 static_assert(sizeof(png_color) == 3);
 
-// The image's rows as PNG holds them, converted where they are not so already.
-class PNGRows {
+// Rows of the image's layout as PNG holds them, converted where they are not
+// so already.
+class RowConverter {
 public:
-    PNGRows(const CGImage& image, const PixelFormat& format)
-        : pixels_(image.pixels()), bytesPerRow_(image.layout().bytesPerRow), width_(image.layout().width),
-          format_(format), convertRow_(rowConversionFor(format))
+    RowConverter(std::size_t width, const PixelFormat& format)
+        : width_(width), format_(format), convertRow_(rowConversionFor(format))
     {
     }
     std::size_t rowBytes() const { return width_ * format_.pngBytes; }
-    // Row y, in `buffer` (of rowBytes()) unless the image holds it as it is.
-    const std::uint8_t* row(std::size_t y, std::uint8_t* buffer) const
+    // The row, in `buffer` (of rowBytes()) unless it is PNG's as it is.
+    const std::uint8_t* row(const std::uint8_t* source, std::uint8_t* buffer) const
     {
-        const std::uint8_t* source = pixels_ + y * bytesPerRow_;
         if (format_.rowsAsTheyAre)
             return source;
         convertRow_(source, buffer, width_, format_);
@@ -198,10 +197,47 @@ public:
     }
 
 private:
-    const std::uint8_t* pixels_;
-    std::size_t bytesPerRow_, width_;
+    std::size_t width_;
     const PixelFormat& format_;
     RowConversion convertRow_;
+};
+
+// Every band's rows from the image's pixels, in memory.
+BandRows rowsInMemory(const CGImage& image, const RowConverter& converter)
+{
+    const std::uint8_t* pixels = image.pixels();
+    const std::size_t bytesPerRow = image.layout().bytesPerRow;
+    const RowReader reader = [pixels, bytesPerRow, &converter](std::size_t y, std::uint8_t* buffer) {
+        return converter.row(pixels + y * bytesPerRow, buffer);
+    };
+    return [reader](std::size_t, std::size_t) { return reader; };
+}
+
+// Each band's rows read from a stream of the image's rows, into memory of
+// the band's own, with the row above it copied from the band before.
+class StreamedBands {
+public:
+    StreamedBands(CGImageRowStream& stream, std::size_t bytesPerRow, const RowConverter& converter)
+        : stream_(stream), bytesPerRow_(bytesPerRow), converter_(converter), rowAbove_(bytesPerRow)
+    {
+    }
+
+    RowReader band(std::size_t first, std::size_t end)
+    {
+        auto rows = std::make_shared<std::vector<std::uint8_t>>((end - first + 1) * bytesPerRow_);
+        std::copy(rowAbove_.begin(), rowAbove_.end(), rows->begin());
+        stream_.read(rows->data() + bytesPerRow_, bytesPerRow_, end - first);
+        std::copy(rows->end() - static_cast<std::ptrdiff_t>(bytesPerRow_), rows->end(), rowAbove_.begin());
+        return [rows, first, bytesPerRow = bytesPerRow_, &converter = converter_](std::size_t y, std::uint8_t* buffer) {
+            return converter.row(rows->data() + (y + 1 - first) * bytesPerRow, buffer);
+        };
+    }
+
+private:
+    CGImageRowStream& stream_;
+    std::size_t bytesPerRow_;
+    const RowConverter& converter_;
+    std::vector<std::uint8_t> rowAbove_;
 };
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
@@ -230,15 +266,39 @@ std::vector<std::uint8_t> headerChunk(const CGImageLayout& layout, const PixelFo
     return header;
 }
 
+// The image's rows as its decoder streams them, whole and in the image's
+// layout, where it has not decoded them and they need no look at them all
+// first (an alpha that might be opaque throughout): they are then never all
+// in memory, and each band is deflated as soon as its rows are read. Pixels
+// drawn ahead for another drawing are let go first, as a whole decode does.
+std::unique_ptr<CGImageRowStream> rowStreamOf(const CGImage& image, const PixelFormat& format)
+{
+    if (format.alpha >= 0)
+        return nullptr;
+    const CGImageLayout& layout = image.layout();
+    std::unique_ptr<CGImageRowStream> stream = image.streamRows(layout.width, layout.height);
+    if (!stream || stream->width() != layout.width || stream->height() != layout.height)
+        return nullptr;
+    image.takeDrawnAhead();
+    return stream;
+}
+
 std::optional<std::vector<std::uint8_t>> writePNG(const CGImage& image, const PixelFormat& format,
                                                   const std::vector<png_color>& palette, const Settings& settings)
 {
     const CGImageLayout& layout = image.layout();
-    const PNGRows rows(image, format);
-    const std::optional<std::vector<DataPiece>> data =
-        imageData({layout.height, rows.rowBytes(), format.pngBytes},
-                  [&rows](std::size_t y, std::uint8_t* buffer) { return rows.row(y, buffer); },
-                  settings.compressionLevel, settings.compressionStrategy);
+    const RowConverter converter(layout.width, format);
+    const RowShape shape{layout.height, converter.rowBytes(), format.pngBytes};
+    std::optional<std::vector<DataPiece>> data;
+    if (std::unique_ptr<CGImageRowStream> stream = rowStreamOf(image, format)) {
+        StreamedBands bands(*stream, layout.bytesPerRow, converter);
+        data = imageData(shape, [&bands](std::size_t first, std::size_t end) { return bands.band(first, end); },
+                         settings.compressionLevel, settings.compressionStrategy);
+    } else {
+        if (!image.pixels())
+            return std::nullopt;
+        data = imageData(shape, rowsInMemory(image, converter), settings.compressionLevel, settings.compressionStrategy);
+    }
     if (!data)
         return std::nullopt;
     std::size_t chunks = 3 + (palette.empty() ? 0 : 1), dataBytes = 0;
@@ -265,12 +325,16 @@ std::optional<std::vector<std::uint8_t>> writePNG(const CGImage& image, const Pi
 
 std::optional<std::vector<std::uint8_t>> encode(const CGImage* image, const Settings& settings)
 {
-    if (!image || !image->pixels())
+    if (!image)
         return std::nullopt;
     const CGImageLayout& layout = image->layout();
     if (layout.width == 0 || layout.height == 0 || layout.width > pngSideLimit || layout.height > pngSideLimit)
         return std::nullopt;
     PixelFormat format = formatOf(layout);
+    // An alpha, or a palette, is looked at whole before the file is begun.
+    const bool readWholeFirst = format.alpha >= 0 || format.colorType == PNG_COLOR_TYPE_PALETTE;
+    if (readWholeFirst && !image->pixels())
+        return std::nullopt;
     dropOpaqueAlpha(*image, format);
     markRowsAsTheyAre(format);
     try {

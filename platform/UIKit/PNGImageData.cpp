@@ -135,7 +135,7 @@ void encodeBand(const RowShape& shape, const RowReader& readRow, int level, int 
 
 }
 
-std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const RowReader& readRow, int compressionLevel,
+std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const BandRows& bandRows, int compressionLevel,
                                                 int compressionStrategy)
 {
     if (shape.height == 0)
@@ -144,13 +144,16 @@ std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const Row
     std::vector<Band> bands((shape.height + rowsPerBand - 1) / rowsPerBand);
     {
         WorkGroup group;
+        const std::size_t readAhead = 2 * WorkQueue::shared().threadCount() + 2;
         for (std::size_t i = 0; i < bands.size(); ++i) {
             Band& band = bands[i];
             band.firstRow = i * rowsPerBand;
             band.endRow = std::min(shape.height, band.firstRow + rowsPerBand);
             band.first = i == 0;
             band.last = i + 1 == bands.size();
-            group.run([&] { encodeBand(shape, readRow, compressionLevel, compressionStrategy, band); });
+            group.waitUntilAtMost(readAhead - 1);
+            RowReader rows = bandRows(band.firstRow, band.endRow);
+            group.run([&, rows = std::move(rows)] { encodeBand(shape, rows, compressionLevel, compressionStrategy, band); });
         }
         group.wait();
     }

@@ -19,8 +19,14 @@
 namespace png {
 
 // Row y in PNG's sample order: in `buffer` (of the row's size), or in memory
-// of the image's own. Called from several threads at once.
+// of the image's own.
 using RowReader = std::function<const std::uint8_t*(std::size_t y, std::uint8_t* buffer)>;
+// The rows of a band, [first - 1, end) (the row above it too, but for the
+// first band): asked for band by band, in order, on the calling thread, and
+// read on a worker, where the reader may be used at the same time as other
+// bands' readers. A stream of rows reads them here; rows in memory need
+// nothing read.
+using BandRows = std::function<RowReader(std::size_t first, std::size_t end)>;
 
 struct RowShape {
     std::size_t height = 0;
@@ -35,8 +41,10 @@ struct DataPiece {
     std::size_t size = 0;
 };
 
-// None when zlib fails or the memory is not there.
-std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const RowReader& readRow, int compressionLevel,
+// None when zlib fails or the memory is not there. At most a few bands a
+// worker are read ahead of those deflated, so that rows read from a stream
+// are never all in memory.
+std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const BandRows& bandRows, int compressionLevel,
                                                 int compressionStrategy);
 
 }

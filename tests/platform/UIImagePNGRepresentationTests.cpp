@@ -1,18 +1,20 @@
 #include "Foundation/NSData.h"
 #include "UIKit/UIImage.h"
 
+#include "ImageEncoders.h"
 #include "PNGDecoding.h"
+#include "PhotoTexels.h"
 #include "TestImage.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 enum class Space { RGB, Grey, Indexed };
 
@@ -176,6 +178,72 @@ TEST(UIImagePNGRepresentation, LargerImagesRoundTripInBandsAndTheBytesNeverVary)
         Ref<NSData> once = UIImagePNGRepresentation(image), again = UIImagePNGRepresentation(image);
         ASSERT_TRUE(once && again);
         EXPECT_TRUE(once->length() == again->length() && std::memcmp(once->bytes(), again->bytes(), once->length()) == 0);
+    }
+}
+
+// A photo's file, for as long as it lives.
+struct PhotoFile {
+    std::string path;
+    PhotoFile(const std::string& name, const Bytes& bytes)
+        : path(testing::TempDir() + name + "-" + std::to_string(::getpid()))
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    ~PhotoFile() { std::remove(path.c_str()); }
+};
+
+// A photo opened from its file is encoded from the rows its decoder streams,
+// band by band, without being decoded whole: the file holds the pixels a
+// whole decode gives, in the very bytes encoded from them, for a photo of
+// several bands, a progressive JPEG (which is decoded whole) and a file cut
+// short (whose missing rows both fill alike).
+TEST(UIImagePNGRepresentation, APhotoFromItsFileSavesThePixelsItsWholeDecodeGives)
+{
+    constexpr std::size_t width = 1000, height = 900;
+    const Bytes pixels = photoPixels(width, height, 3);
+    const Bytes jpeg = encodeJPEG(width, height, pixels);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool streamed;
+    };
+    const Case cases[] = {
+        {"JPEG", jpeg, true},
+        {"PNG", encodePNG(width, height, pixels, PNGOptions{}), true},
+        {"progressive JPEG", encodeJPEG(width, height, pixels, {.progressive = true}), false},
+        {"JPEG cut short", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 3 / 5)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoFile file("streamed-photo", c.file);
+        Ref<UIImage> photo = UIImage::imageWithContentsOfFile(file.path);
+        ASSERT_TRUE(photo);
+        Ref<NSData> streamed = UIImagePNGRepresentation(photo);
+        ASSERT_TRUE(streamed);
+        // Still not decoded whole where it streamed.
+        EXPECT_EQ(photo->CGImage()->streamRows(width, height) != nullptr, c.streamed);
+        const DecodedPNG saved = decodePNG(streamed->bytes(), streamed->length()).value_or(DecodedPNG{});
+
+        // The same bytes as from the pixels decoded whole.
+        Ref<UIImage> whole = UIImage::imageWithContentsOfFile(file.path);
+        ASSERT_TRUE(whole && whole->CGImage()->pixels());
+        Ref<NSData> fromWhole = UIImagePNGRepresentation(whole);
+        ASSERT_TRUE(fromWhole);
+        EXPECT_TRUE(streamed->length() == fromWhole->length() &&
+                    std::memcmp(streamed->bytes(), fromWhole->bytes(), streamed->length()) == 0);
+        ASSERT_EQ(saved.width, int(width));
+        ASSERT_EQ(saved.height, int(height));
+        std::size_t differing = 0;
+        for (std::size_t y = 0; y < height; ++y) {
+            const std::uint8_t* row = whole->CGImage()->row(y);
+            for (std::size_t x = 0; x < width; ++x) {
+                const RGBA& p = saved.pixels[y * width + x];
+                differing += p != RGBA{row[4 * x], row[4 * x + 1], row[4 * x + 2], 255};
+            }
+        }
+        EXPECT_EQ(differing, 0u);
     }
 }
 
