@@ -142,15 +142,21 @@ std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const Ban
         return std::nullopt;
     const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / (shape.rowBytes + 1));
     std::vector<Band> bands((shape.height + rowsPerBand - 1) / rowsPerBand);
-    {
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        Band& band = bands[i];
+        band.firstRow = i * rowsPerBand;
+        band.endRow = std::min(shape.height, band.firstRow + rowsPerBand);
+        band.first = i == 0;
+        band.last = i + 1 == bands.size();
+    }
+    if (bands.size() == 1) {
+        // A small image (a thumbnail, an icon) is made here: waking the
+        // workers would cost more than it saves.
+        encodeBand(shape, bandRows(0, shape.height), compressionLevel, compressionStrategy, bands[0]);
+    } else {
         WorkGroup group;
         const std::size_t readAhead = 2 * WorkQueue::shared().threadCount() + 2;
-        for (std::size_t i = 0; i < bands.size(); ++i) {
-            Band& band = bands[i];
-            band.firstRow = i * rowsPerBand;
-            band.endRow = std::min(shape.height, band.firstRow + rowsPerBand);
-            band.first = i == 0;
-            band.last = i + 1 == bands.size();
+        for (Band& band : bands) {
             group.waitUntilAtMost(readAhead - 1);
             RowReader rows = bandRows(band.firstRow, band.endRow);
             group.run([&, rows = std::move(rows)] { encodeBand(shape, rows, compressionLevel, compressionStrategy, band); });

@@ -1,6 +1,6 @@
 #pragma once
 // A PNG's image data, the zlib stream of its filtered rows, made on all
-// cores: the rows go in bands of about a mebibyte of PNG's bytes each,
+// cores (an image of one band, on the calling thread): the rows go in bands of about a mebibyte of PNG's bytes each,
 // however many cores there are, so that the same image always gives the same
 // stream. Each band is filtered and deflated on its own, on the shared
 // workers, and ends on a byte boundary (a sync flush), the last one with the
