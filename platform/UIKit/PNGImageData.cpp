@@ -115,9 +115,12 @@ void encodeBand(const RowShape& shape, const RowReader& readRow, int level, int 
             const std::uint8_t* row = readRow(y, current.data());
             const std::vector<std::uint8_t>& filtered = filter.filter(row, previous);
             band.checksum = adler32_z(band.checksum, filtered.data(), filtered.size());
-            stream.next_in = const_cast<std::uint8_t*>(filtered.data());
-            stream.avail_in = static_cast<uInt>(filtered.size());
-            written = deflateOnto(stream, *band.deflated, Z_NO_FLUSH);
+            // In pieces zlib's counts can hold, for a row of over 4 GiB.
+            for (std::size_t at = 0; at < filtered.size() && written; at += UINT_MAX) {
+                stream.next_in = const_cast<std::uint8_t*>(filtered.data() + at);
+                stream.avail_in = static_cast<uInt>(std::min<std::size_t>(filtered.size() - at, UINT_MAX));
+                written = deflateOnto(stream, *band.deflated, Z_NO_FLUSH);
+            }
             // The row just filtered is the row above the next.
             if (row == current.data()) {
                 std::swap(above, current);
