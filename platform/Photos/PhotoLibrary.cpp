@@ -2,10 +2,10 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/Report.h"
 #include "Foundation/WorkGroup.h"
 #include "Photos/NameOrder.h"
 #include "Photos/UniqueMerge.h"
-#include "Foundation/Report.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSRunLoop.h"
-#include "ImageIO/CGImageSource.h"
 #include "Foundation/Report.h"
+#include "ImageIO/CGImageSource.h"
 
 #include <atomic>
 #include <cstdint>

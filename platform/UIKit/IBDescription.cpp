@@ -1,8 +1,8 @@
 #include "UIKit/IBDescription.h"
 
+#include "Foundation/Report.h"
 #include "UIKit/IBClass.h"
 #include "UIKit/IBPlatformClasses.h"
-#include "Foundation/Report.h"
 
 #include <nlohmann/json.hpp>
 

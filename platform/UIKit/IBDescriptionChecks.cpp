@@ -1,8 +1,8 @@
 #include "UIKit/IBDescription.h"
 
+#include "Foundation/Report.h"
 #include "UIKit/IBClass.h"
 #include "UIKit/UIWindow.h"
-#include "Foundation/Report.h"
 
 #include <algorithm>
 #include <map>

@@ -1,11 +1,11 @@
 #include "UIKit/TouchScriptPlayer.h"
 
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/Report.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationRun.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIWindow.h"
-#include "Foundation/Report.h"
 #include "recording/ScreenRecording.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "Foundation/InitFailure.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/Report.h"
 #include "Foundation/StagedFile.h"
 #include "OpenGLES/EAGL.h"
 #include "Photos/LibraryFolderCheck.h"
@@ -14,10 +15,9 @@
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UINib.h"
 #include "UIKit/UIScreen.h"
-#include "Foundation/Report.h"
+#include "backend/WindowModule.h"
 #include "backend/headless/HeadlessBackend.h"
 #include "recording/ScreenRecording.h"
-#include "backend/WindowModule.h"
 
 #include <cstdio>
 #include <memory>

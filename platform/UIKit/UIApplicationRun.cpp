@@ -1,10 +1,10 @@
 #include "UIKit/UIApplicationRun.h"
 
 #include "Foundation/NSRunLoop.h"
+#include "Foundation/Report.h"
 #include "UIKit/UIImagePickerController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
-#include "Foundation/Report.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "UIKit/UINib.h"
 
 #include "Foundation/InitFailure.h"
+#include "Foundation/Report.h"
 #include "UIKit/IBClass.h"
 #include "UIKit/IBDescription.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIView.h"
-#include "Foundation/Report.h"
 
 #include <cerrno>
 #include <cstring>

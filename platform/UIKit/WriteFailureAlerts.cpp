@@ -2,8 +2,8 @@
 
 #include "Foundation/FileFailureNotifications.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "UIKit/UIWindow.h"
 #include "Foundation/Report.h"
+#include "UIKit/UIWindow.h"
 
 #include <filesystem>
 

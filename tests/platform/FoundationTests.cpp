@@ -11,12 +11,12 @@
 #include "Foundation/AvailableMemory.h"
 #include "Foundation/MemoryPages.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/Report.h"
 #include "Foundation/WorkGroup.h"
 #include "Foundation/WorkQueue.h"
-#include "backend/Clock.h"
-#include "Foundation/Report.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
+#include "backend/Clock.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
