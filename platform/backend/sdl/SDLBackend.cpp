@@ -79,9 +79,9 @@ public:
         ScreenPresenter::chooseRenderer();
         ScreenPresenter::keepSoftwareRasterOnTheCallingThread();
         announceWindowAppId();
+        report_ = settings.report;
         // Before SDL starts: it keeps the handlers it finds, hands failures
         // on to them and puts them back when it closes the display.
-        report_ = settings.report;
         if (std::getenv("DISPLAY"))
             watchX11Failures(report_);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
