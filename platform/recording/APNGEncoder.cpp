@@ -89,7 +89,6 @@ private:
         return file_->writeAt(animationControlData, control.data(), control.size());
     }
 
-
     bool beginImage(const backend::ScreenImage& frame)
     {
         width_ = frame.width;
