@@ -95,6 +95,14 @@ private:
     int error_ = 0;
 };
 
+// A test of a call's argument, made as libseccomp's SCMP_A0 to SCMP_A5 make
+// it, without their C compound literal: `first` is the value compared with
+// (for SCMP_CMP_MASKED_EQ, the mask), `second` the masked value.
+scmp_arg_cmp argument(unsigned int index, scmp_compare test, scmp_datum_t first, scmp_datum_t second = 0)
+{
+    return scmp_arg_cmp{index, test, first, second};
+}
+
 }
 
 // What decoding needs, found by decoding every format under the filter.
@@ -111,12 +119,12 @@ bool loadSystemCallFilter(std::string& failure)
                      SCMP_SYS(lseek)})
         filter.allow(call);
     // fstat as glibc makes it: on a descriptor, with no path.
-    filter.allow(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
-    filter.allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFL));
-    filter.allow(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFD));
+    filter.allow(SCMP_SYS(newfstatat), argument(3, SCMP_CMP_EQ, AT_EMPTY_PATH));
+    filter.allow(SCMP_SYS(fcntl), argument(1, SCMP_CMP_EQ, F_GETFL));
+    filter.allow(SCMP_SYS(fcntl), argument(1, SCMP_CMP_EQ, F_GETFD));
     // Memory, never executable: the code it runs was all loaded before.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
-        filter.allow(call, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+        filter.allow(call, argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
     for (int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})
         filter.allow(call);
     // Threads, and waiting for them.
@@ -127,7 +135,7 @@ bool loadSystemCallFilter(std::string& failure)
     // A thread, never a process: clone with CLONE_THREAD. clone3 hides its
     // flags behind a pointer, so it is said not to exist, and the C library
     // falls back to clone.
-    filter.allow(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    filter.allow(SCMP_SYS(clone), argument(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
     filter.add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
     // Clocks.
     for (int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
@@ -136,9 +144,9 @@ bool loadSystemCallFilter(std::string& failure)
     // Ending, and a signal to itself alone (abort).
     for (int call : {SCMP_SYS(exit), SCMP_SYS(exit_group)})
         filter.allow(call);
-    filter.allow(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
+    filter.allow(SCMP_SYS(tgkill), argument(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())));
     // The codecs' threads name themselves (dav1d's workers do).
-    filter.allow(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+    filter.allow(SCMP_SYS(prctl), argument(0, SCMP_CMP_EQ, PR_SET_NAME));
     // AddressSanitizer's runtime tells readable memory by writing it to a
     // pipe of its own: a pipe reaches nothing outside.
     if (sanitizedBuild)
