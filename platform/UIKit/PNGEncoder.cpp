@@ -1,5 +1,6 @@
 #include "UIKit/PNGEncoder.h"
 
+#include "ImageIO/PNGChunks.h"
 #include "UIKit/PNGImageData.h"
 
 #include <png.h>
@@ -174,7 +175,6 @@ std::vector<png_color> paletteOf(const CGImage& image)
 }
 
 constexpr std::size_t largestChunk = std::size_t{1} << 30;   // PNG's own limit is 2^31 - 1
-constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t largestPalette = 256;
 static_assert(sizeof(png_color) == 3);
 
@@ -240,23 +240,6 @@ private:
     std::vector<std::uint8_t> rowAbove_;
 };
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// A chunk: its length, its type, its data and the CRC of type and data.
-void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t size)
-{
-    put32(out, static_cast<std::uint32_t>(size));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size > 0)
-        out.insert(out.end(), data, data + size);
-    put32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + typeAt, 4 + size)));
-}
-
 std::vector<std::uint8_t> headerChunk(const CGImageLayout& layout, const PixelFormat& format)
 {
     std::vector<std::uint8_t> header;
@@ -306,10 +289,10 @@ std::optional<std::vector<std::uint8_t>> writePNG(const CGImage& image, const Pi
         chunks += piece.size / largestChunk + 1;
         dataBytes += piece.size;
     }
-    constexpr std::size_t chunkFraming = 12, headerBytes = 13;
+    constexpr std::size_t headerBytes = 13;
     std::vector<std::uint8_t> out;
-    out.reserve(sizeof pngSignature + chunks * chunkFraming + headerBytes + palette.size() * 3 + dataBytes);
-    out.insert(out.end(), std::begin(pngSignature), std::end(pngSignature));
+    out.reserve(signature.size() + chunks * chunkFraming + headerBytes + palette.size() * 3 + dataBytes);
+    out.insert(out.end(), signature.begin(), signature.end());
     const std::vector<std::uint8_t> ihdr = headerChunk(layout, format);
     putChunk(out, "IHDR", ihdr.data(), ihdr.size());
     if (!palette.empty())

@@ -1,6 +1,7 @@
 #include "UIKit/PNGImageData.h"
 
 #include "Foundation/WorkGroup.h"
+#include "ImageIO/PNGChunks.h"
 #include "UIKit/PNGRowFilter.h"
 
 #include <zlib.h>
@@ -83,12 +84,6 @@ std::array<std::uint8_t, zlibHeaderBytes> zlibHeader(int level, int strategy)
     unsigned flags = levelFlags << 6;
     flags += 31 - (method * 256 + flags) % 31;
     return {static_cast<std::uint8_t>(method), static_cast<std::uint8_t>(flags)};
-}
-
-void putBigEndian32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
 void encodeBand(const RowShape& shape, const RowReader& readRow, int level, int strategy, Band& band)
@@ -175,7 +170,8 @@ std::optional<std::vector<DataPiece>> imageData(const RowShape& shape, const Ban
     DeflatedBytes& end = *bands.back().deflated;
     if (end.room() < zlibChecksumBytes)
         end.grow();
-    putBigEndian32(end.end(), static_cast<std::uint32_t>(checksum));
+    const std::array<std::uint8_t, zlibChecksumBytes> checksumBytes = bigEndian32(static_cast<std::uint32_t>(checksum));
+    std::memcpy(end.end(), checksumBytes.data(), checksumBytes.size());
     end.wrote(zlibChecksumBytes);
 
     std::vector<DataPiece> pieces;

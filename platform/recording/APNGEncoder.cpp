@@ -6,6 +6,7 @@
 //
 // The screen is opaque (it is composed on black), so frames are 8-bit RGB.
 
+#include "ImageIO/PNGChunks.h"
 #include "recording/AnimationEncoder.h"
 #include "recording/FrameCanvas.h"
 #include "recording/HeldFrame.h"
@@ -21,20 +22,13 @@ namespace recording {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Where the animation control chunk's data begins: after the signature and
 // the whole header chunk (4 + 4 + 13 + 4 bytes).
 constexpr std::uint64_t animationControlData = 8 + 25 + 8;
 constexpr Milliseconds longestDelay = 0xFFFF;   // in thousandths of a second
 constexpr std::uint8_t filterUp = 2;
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 24));
-    out.push_back(static_cast<std::uint8_t>(value >> 16));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
+using png::put32;
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
@@ -80,10 +74,7 @@ private:
         std::vector<std::uint8_t> control;
         put32(control, framesWritten_);
         put32(control, 0);   // plays again and again
-        std::vector<std::uint8_t> checked{'a', 'c', 'T', 'L'};
-        checked.insert(checked.end(), control.begin(), control.end());
-        std::vector<std::uint8_t> crc;
-        put32(crc, static_cast<std::uint32_t>(crc32(0, checked.data(), static_cast<uInt>(checked.size()))));
+        const auto crc = png::chunkEnd("acTL", control.data(), control.size());
         control.insert(control.end(), crc.begin(), crc.end());
         writeChunk("IEND", {});
         return file_->writeAt(animationControlData, control.data(), control.size());
@@ -101,7 +92,7 @@ private:
         canvas_.reset(width_, height_);
         row_.resize(1 + static_cast<std::size_t>(width_) * 3);
         previousRow_.resize(row_.size());
-        file_->write(signature.data(), signature.size());
+        file_->write(png::signature.data(), png::signature.size());
         std::vector<std::uint8_t> header;
         put32(header, static_cast<std::uint32_t>(width_));
         put32(header, static_cast<std::uint32_t>(height_));
@@ -222,16 +213,11 @@ private:
 
     void writeChunk(const char type[4], const std::vector<std::uint8_t>& data)
     {
-        std::vector<std::uint8_t> length;
-        put32(length, static_cast<std::uint32_t>(data.size()));
-        file_->write(length.data(), length.size());
-        file_->write(type, 4);
+        const auto start = png::chunkStart(type, data.size());
+        const auto end = png::chunkEnd(type, data.data(), data.size());
+        file_->write(start.data(), start.size());
         file_->write(data.data(), data.size());
-        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-        std::vector<std::uint8_t> check;
-        put32(check, static_cast<std::uint32_t>(crc));
-        file_->write(check.data(), check.size());
+        file_->write(end.data(), end.size());
     }
 
     std::unique_ptr<StagedFile> file_;
