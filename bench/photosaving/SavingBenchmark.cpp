@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
         if (!samePixels(saved, bare))
             throw std::runtime_error("the delegate's file and the bare one hold other pixels");
 
-        std::vector<double> pickSeconds, bareSeconds, ratios, encodeSeconds;
+        std::vector<double> pickSeconds, bareSeconds, ratios, encodeSeconds, fromFileSeconds;
         for (long round = 0; round < rounds; ++round) {
             // Alternating which goes first spreads any drift of the machine evenly.
             double pickTime = 0, bareTime = 0;
@@ -106,6 +106,15 @@ int main(int argc, char* argv[])
             bench::Stopwatch encodeTime;
             Ref<NSData> encoded = UIImagePNGRepresentation(photo);
             encodeSeconds.push_back(encodeTime.elapsedSeconds());
+            if (!photoPath.empty()) {
+                // As the picker hands it over: opened, its pixels not yet decoded.
+                Ref<UIImage> opened = UIImage::imageWithContentsOfFile(photoPath);
+                if (!opened)
+                    throw std::runtime_error(photoPath + " cannot be opened again");
+                bench::Stopwatch fromFile;
+                delegate->imagePickerController(picker, opened, nullptr);
+                fromFileSeconds.push_back(fromFile.elapsedSeconds());
+            }
             pickSeconds.push_back(pickTime);
             bareSeconds.push_back(bareTime);
             ratios.push_back(pickTime / bareTime);
@@ -127,6 +136,9 @@ int main(int argc, char* argv[])
                     bench::describe(bench::summarize(bareSeconds), 1e3, "ms").c_str());
         std::printf("  %-28s %s\n", "of which PNG encoding",
                     bench::describe(bench::summarize(encodeSeconds), 1e3, "ms").c_str());
+        if (!fromFileSeconds.empty())
+            std::printf("  %-28s %s (the decode included, as a pick gives the photo)\n", "pick from the file",
+                        bench::describe(bench::summarize(fromFileSeconds), 1e3, "ms").c_str());
         std::printf("  ratio of medians: %.3fx (goal: at most %.2fx) %s; within rounds: %s\n", timeRatio, timeGoal,
                     verdict(timeRatio <= timeGoal), bench::describe(bench::summarize(ratios), 1, "x").c_str());
         std::printf("  file: %zu bytes; libpng's defaults: %zu bytes in %.0f ms; ratio %.3fx (goal: at most %.2fx) %s\n",
